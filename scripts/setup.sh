@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Shared set-up of the two README commands: Debian packages, npm packages from the lock file, and
+# the CMake build in build/ (ccache speeds up rebuilds). Usage: scripts/setup.sh [extra cmake args]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+bash scripts/install-deps.sh
+
+if [ -f ui/package-lock.json ]; then
+  # npm ci only when the lock file changed since the last install
+  stamp=ui/node_modules/.parlune-lock-stamp
+  if [ ! -f "$stamp" ] || ! cmp -s ui/package-lock.json "$stamp"; then
+    (cd ui && npm ci --no-audit --no-fund)
+    cp ui/package-lock.json "$stamp"
+  fi
+fi
+
+build=${PARLUNE_BUILD_DIR:-$root/build}
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$build" -j "$(nproc)"

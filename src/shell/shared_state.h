@@ -1,0 +1,39 @@
+// The shared state objects registered at start-up, in registration order. Each lives until the
+// process ends; commands and hooks reach them through the App.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "capture/native_recorder.h"
+#include "platform/tray.h"
+#include "records/shell_records.h"
+#include "util/poison_lock.h"
+
+namespace shell {
+
+struct AppLifecycle {
+  // Only ever goes from false to true: set by the tray's quit item and before an update restart.
+  std::atomic<bool> quitting{false};
+};
+
+struct TrayStatus {
+  // The tray menu's status item, stored once when the tray is made.
+  util::PoisonLock<std::shared_ptr<platform::TrayStatusItem>> item;
+};
+
+struct CompanionHitState {
+  util::PoisonLock<std::vector<records::HitShape>> shapes;
+  std::atomic<bool> solid{false};  // kept beside the lock, not under it
+};
+
+// Constructed member by member in this order; creating the recorder state starts its worker.
+struct SharedState {
+  AppLifecycle lifecycle;
+  TrayStatus tray_status;
+  std::unique_ptr<capture::NativeRecorderState> recorder = capture::start_recorder_worker();
+  CompanionHitState companion_hits;
+};
+
+}  // namespace shell

@@ -1,0 +1,41 @@
+// From process start to the running event loop: single instance, shared state, the context built
+// on its own thread, the set-up hook, and the loop. Exit code 101 for every fatal error.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "platform/shell_host.h"
+#include "shell/app.h"
+#include "util/result.h"
+
+namespace shell {
+
+inline constexpr int kFatalExitCode = 101;
+
+// The steps of the set-up hook that belong to other components; tests replace them.
+struct SetupSteps {
+  std::function<util::Status(const App&)> init_history_store;
+  std::function<util::Status(const App&)> create_tray;
+  std::function<void(const App&, std::chrono::seconds first_delay)> start_update_check_loop;
+};
+
+SetupSteps default_setup_steps();
+
+// Hidden only with "--autostart" after the program path and no fresh restart marker; reading the
+// marker deletes it.
+bool should_start_hidden(const App& app);
+
+util::Status setup(const App& app, const SetupSteps& steps);
+
+struct RunServices {
+  platform::Environment& env;
+  platform::KnownFolders& folders;
+  platform::Clock& clock;
+  platform::ShellHost& host;
+};
+
+// Runs the program; returns the process exit code.
+int run(RunServices services);
+
+}  // namespace shell

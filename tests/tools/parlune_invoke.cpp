@@ -1,0 +1,162 @@
+// parlune-invoke: runs commands through the application's own dispatcher and bodies, on the Linux
+// backend, without windows. One command from the arguments, or a script of lines from standard
+// input:  NAME JSON-ARGS | spawn NAME JSON-ARGS | sleep MS.  Answers print as "ok JSON" or
+// "err TEXT"; events the native half emits print as "event NAME TARGET JSON".
+#include <glib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "config/app_context.h"
+#include "platform/linux/linux_platform.h"
+#include "shell/app.h"
+#include "shell/invoke_handler.h"
+
+namespace {
+
+std::mutex output_mutex;
+
+void print_line(const std::string& line) {
+  std::lock_guard lock(output_mutex);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::string one_line(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+// A desktop without windows: events are printed, main-thread work goes to the GLib loop.
+class InvokeDesktop : public platform::Desktop {
+ public:
+  explicit InvokeDesktop(GMainLoop* loop) : loop_(loop) {}
+  bool has_window(std::string_view) override { return false; }
+  void show(std::string_view) override {}
+  void unminimize(std::string_view) override {}
+  void focus(std::string_view) override {}
+  void hide(std::string_view) override {}
+  bool emit(std::string_view event, std::string_view target, std::string_view payload) override {
+    print_line("event " + std::string(event) + " " + (target.empty() ? std::string("all") : std::string(target)) + " " +
+               std::string(payload));
+    return true;
+  }
+  void post_to_main(std::function<void()> task) override {
+    auto* boxed = new std::function<void()>(std::move(task));
+    g_main_context_invoke_full(
+        g_main_loop_get_context(loop_), G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        boxed, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+  void exit(int) override { g_main_loop_quit(loop_); }
+
+ private:
+  GMainLoop* loop_;
+};
+
+// Counts calls still waiting for their answer.
+class Pending {
+ public:
+  void add() {
+    std::lock_guard lock(m_);
+    ++n_;
+  }
+  void done() {
+    std::lock_guard lock(m_);
+    --n_;
+    cv_.notify_all();
+  }
+  void wait_until(int at_most) {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [&] { return n_ <= at_most; });
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  int n_ = 0;
+};
+
+void start_call(const shell::App& app, Pending& pending, std::string name, std::string args) {
+  pending.add();
+  app.desktop().post_to_main([&app, &pending, name = std::move(name), args = std::move(args)] {
+    shell::CommandCall call;
+    call.name = name;
+    call.args_json = args;
+    call.window = "main";
+    call.respond = [&pending](shell::CommandAnswer answer) {
+      print_line(answer.ok ? "ok " + answer.text : "err " + one_line(answer.text));
+      pending.done();
+    };
+    if (!shell::invoke_handler(app, std::move(call))) {
+      print_line("err " + shell::command_not_found_text(name));
+      pending.done();
+    }
+  });
+}
+
+// Splits "NAME REST" at the first blank; REST defaults to "{}".
+std::pair<std::string, std::string> split_command(const std::string& line) {
+  auto blank = line.find(' ');
+  if (blank == std::string::npos) return {line, "{}"};
+  return {line.substr(0, blank), line.substr(blank + 1)};
+}
+
+void run_script(const shell::App& app, Pending& pending, std::istream& in) {
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    auto [word, rest] = split_command(line);
+    if (word == "sleep") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::stoul(rest)));
+    } else if (word == "spawn") {
+      auto [name, args] = split_command(rest);
+      start_call(app, pending, name, args);
+    } else {
+      start_call(app, pending, word, rest);
+      pending.wait_until(0);
+    }
+  }
+  pending.wait_until(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::linux_backend::LinuxEnvironment env(argc, argv);
+  platform::linux_backend::XdgFolders folders;
+  platform::linux_backend::SystemClock clock;
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  InvokeDesktop desktop(loop);
+
+  shell::Runtime runtime;
+  shell::SharedState state;
+  config::AppContext context = config::generate_context(config::embedded_asset_table());
+  shell::App app(shell::Services{env, folders, clock, desktop}, context, state, runtime);
+
+  Pending pending;
+  std::thread driver([&] {
+    if (argc >= 2) {
+      start_call(app, pending, argv[1], argc >= 3 ? argv[2] : "{}");
+      pending.wait_until(0);
+    } else {
+      run_script(app, pending, std::cin);
+    }
+    desktop.post_to_main([&] { g_main_loop_quit(loop); });
+  });
+  g_main_loop_run(loop);
+  driver.join();
+  runtime.shutdown();
+  g_main_loop_unref(loop);
+  return 0;
+}
