@@ -7,5 +7,6 @@ int main(int argc, char** argv) {
   platform::linux_backend::XdgFolders folders;
   platform::linux_backend::SystemClock clock;
   platform::linux_backend::GtkShellHost host;
-  return shell::run({env, folders, clock, host});
+  shell::ServiceRegistry more;
+  return shell::run({env, folders, clock, host, more});
 }

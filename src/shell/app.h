@@ -10,6 +10,7 @@
 #include "platform/environment.h"
 #include "platform/known_folders.h"
 #include "shell/runtime.h"
+#include "shell/service_registry.h"
 #include "shell/shared_state.h"
 
 namespace shell {
@@ -19,6 +20,7 @@ struct Services {
   platform::KnownFolders& folders;
   platform::Clock& clock;
   platform::Desktop& desktop;
+  const ServiceRegistry* more = nullptr;  // the other operating-system services
 };
 
 class App {
@@ -33,6 +35,11 @@ class App {
   const config::AppContext& context() const { return context_; }
   SharedState& state() const { return state_; }
   Runtime& runtime() const { return runtime_; }
+  // An operating-system service by interface type; nullptr when none is provided.
+  template <class T>
+  T* service() const {
+    return services_.more ? services_.more->get<T>() : nullptr;
+  }
 
   // Events to the pages; payloads are compact JSON. Any thread.
   bool emit_all(std::string_view event, std::string_view payload) const {

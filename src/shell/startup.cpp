@@ -65,14 +65,6 @@ std::optional<config::AppContext> build_context() {
 
 }  // namespace
 
-SetupSteps default_setup_steps() {
-  return SetupSteps{
-      [](const App&) { return util::Status(); },
-      [](const App&) { return util::Status(); },
-      [](const App&, std::chrono::seconds) {},
-  };
-}
-
 bool should_start_hidden(const App& app) {
   auto args = app.env().args();
   if (consume_fresh_restart_marker(app.env(), app.folders(), app.clock())) return false;
@@ -98,7 +90,8 @@ int run(RunServices services) {
   std::optional<config::AppContext> context = build_context();
   if (!context) return kFatalExitCode;
 
-  App app(Services{services.env, services.folders, services.clock, services.host}, *context, state, runtime);
+  App app(Services{services.env, services.folders, services.clock, services.host, &services.more}, *context, state,
+          runtime);
   platform::ShellHooks hooks{
       [&app] { return setup(app, default_setup_steps()); },
       [&app](const std::string& label) { return on_window_event_close_requested(app, label); },

@@ -33,6 +33,7 @@ struct RunServices {
   platform::KnownFolders& folders;
   platform::Clock& clock;
   platform::ShellHost& host;
+  const ServiceRegistry& more;
 };
 
 // Runs the program; returns the process exit code.

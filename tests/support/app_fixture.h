@@ -19,7 +19,8 @@ struct AppFixture {
   config::AppContext context = config::generate_context(config::embedded_asset_table());
   shell::SharedState state;
   shell::Runtime runtime{1, 2};
-  shell::App app{shell::Services{env, folders, clock, desktop}, context, state, runtime};
+  shell::ServiceRegistry more;  // fakes of further services, provided by each test
+  shell::App app{shell::Services{env, folders, clock, desktop, &more}, context, state, runtime};
 
   AppFixture() {
     folders.local = temp.path() / "local";

@@ -138,11 +138,12 @@ int main(int argc, char** argv) {
   platform::linux_backend::SystemClock clock;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   InvokeDesktop desktop(loop);
+  shell::ServiceRegistry more;
 
   shell::Runtime runtime;
   shell::SharedState state;
   config::AppContext context = config::generate_context(config::embedded_asset_table());
-  shell::App app(shell::Services{env, folders, clock, desktop}, context, state, runtime);
+  shell::App app(shell::Services{env, folders, clock, desktop, &more}, context, state, runtime);
 
   Pending pending;
   std::thread driver([&] {

@@ -1,0 +1,15 @@
+// The set-up hook's steps that belong to other components: the history store, the tray and the
+// update schedule.
+#include "shell/startup.h"
+
+namespace shell {
+
+SetupSteps default_setup_steps() {
+  return SetupSteps{
+      [](const App&) { return util::Status(); },
+      [](const App&) { return util::Status(); },
+      [](const App&, std::chrono::seconds) {},
+  };
+}
+
+}  // namespace shell
