@@ -1,0 +1,110 @@
+// Command bridge. Replies are JSON text that the page parses itself (a JavaScript value built here
+// would not keep key order). WebKit objects are only touched on the main thread: open replies wait in
+// a main-thread table under a number, and answers from other threads travel by that number.
+#include "platform/linux/command_bridge.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "platform/linux/bridge_message.h"
+#include "platform/linux/main_thread.h"
+
+namespace platform::linux_backend {
+namespace {
+
+struct OpenReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;  // the message's own context: replies are built there
+};
+
+// Main thread only.
+std::map<std::uint64_t, OpenReply>& open_replies() {
+  static std::map<std::uint64_t, OpenReply> replies;
+  return replies;
+}
+std::uint64_t next_reply_id = 1;
+
+void send_reply(std::uint64_t id, const std::string& text) {
+  auto it = open_replies().find(id);
+  if (it == open_replies().end()) return;
+  OpenReply open = it->second;
+  open_replies().erase(it);
+  gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+  JSCValue* value = jsc_value_new_string(open.context, valid);
+  webkit_script_message_reply_return_value(open.reply, value);
+  g_object_unref(value);
+  g_free(valid);
+  webkit_script_message_reply_unref(open.reply);
+  g_object_unref(open.context);
+}
+
+// Shared by every copy of the call's respond function; the first answer wins.
+class Answerer {
+ public:
+  Answerer(std::uint64_t id, std::string name) : id_(id), name_(std::move(name)) {}
+  ~Answerer() {
+    if (!answered_.load()) deliver(bridge_reply({false, "Command " + name_ + " ended without an answer."}));
+  }
+
+  void answer(shell::CommandAnswer answer) {
+    if (answered_.exchange(true)) return;
+    deliver(bridge_reply(answer));
+  }
+
+ private:
+  void deliver(std::string text) {
+    if (on_main_thread()) {
+      send_reply(id_, text);
+    } else {
+      run_on_main([id = id_, text = std::move(text)] { send_reply(id, text); });
+    }
+  }
+
+  std::uint64_t id_;
+  std::string name_;
+  std::atomic<bool> answered_{false};
+};
+
+std::string message_text(JSCValue* value) {
+  gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
+}  // namespace
+
+void handle_command_message(const std::string& label, bool from_app_origin, JSCValue* value,
+                            WebKitScriptMessageReply* reply, const std::function<bool(shell::CommandCall)>& invoke) {
+  std::uint64_t id = next_reply_id++;
+  open_replies().emplace(id, OpenReply{webkit_script_message_reply_ref(reply),
+                                       JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
+  if (!from_app_origin) {
+    send_reply(id, bridge_reply({false, "Commands are only accepted from Parlune's own pages."}));
+    return;
+  }
+  auto message = parse_bridge_message(message_text(value));
+  if (!message) {
+    send_reply(id, bridge_reply({false, message.error()}));
+    return;
+  }
+  auto answerer = std::make_shared<Answerer>(id, message->cmd);
+  shell::CommandCall call;
+  call.name = message->cmd;
+  call.args_json = std::move(message->args_json);
+  call.bytes_payload = message->bytes_payload;
+  call.window = label;
+  call.respond = [answerer](shell::CommandAnswer answer) { answerer->answer(std::move(answer)); };
+  bool known = false;
+  try {
+    known = invoke && invoke(std::move(call));
+  } catch (const std::exception& e) {
+    answerer->answer({false, "Command " + message->cmd + " failed: " + e.what()});
+    return;
+  }
+  if (!known) answerer->answer({false, "Command " + message->cmd + " not found"});
+}
+
+}  // namespace platform::linux_backend

@@ -1,0 +1,234 @@
+// The GTK shell host. Order at start: single-instance claim (before anything else exists), build
+// (GTK, one web context with the app scheme), then in the loop: every window of the context hidden,
+// "main" first, then the set-up hook, then forwarded launches. Every GTK and WebKit call happens on
+// the main thread; emit and post_to_main may be called from any thread.
+#include "platform/linux/gtk_shell_host.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
+#include "config/app_context.h"
+#include "platform/linux/app_scheme.h"
+#include "platform/linux/command_bridge.h"
+#include "platform/linux/main_thread.h"
+#include "platform/linux/page_scripts.h"
+#include "platform/linux/single_instance.h"
+#include "platform/linux/web_window.h"
+
+namespace platform::linux_backend {
+namespace {
+
+constexpr int kFatalExitCode = 101;
+
+void report_fatal(const std::string& text) { std::fprintf(stderr, "error while running Parlune: %s\n", text.c_str()); }
+
+std::string current_folder() {
+  std::vector<char> buffer(4096);
+  while (!getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return "";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+GdkPixbuf* pixbuf_of(const config::Icon& icon) {
+  if (icon.width <= 0 || icon.height <= 0 ||
+      icon.rgba.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4)
+    return nullptr;
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+}  // namespace
+
+struct GtkShellHost::Impl {
+  config::AppContext context;
+  ShellHooks hooks;
+  bool built = false;
+  WebKitWebContext* web_context = nullptr;
+  WebKitSettings* settings = nullptr;
+  GdkPixbuf* icon = nullptr;
+  std::vector<std::unique_ptr<WebWindow>> windows;  // main thread only
+  std::mutex labels_mutex;
+  std::set<std::string, std::less<>> labels;  // live windows, for callers on other threads
+  std::unique_ptr<SingleInstance> instance;
+  int exit_code = 0;
+  bool loop_running = false;
+  bool exit_requested = false;
+
+  ~Impl() {
+    windows.clear();
+    instance.reset();
+    if (settings) g_object_unref(settings);
+    if (web_context) g_object_unref(web_context);
+    if (icon) g_object_unref(icon);
+  }
+
+  WebWindow* find(std::string_view label) {
+    for (auto& w : windows)
+      if (w->alive() && w->label() == label) return w.get();
+    return nullptr;
+  }
+
+  void create_windows() {
+    WebKitWebView* first = nullptr;
+    for (const auto& definition : context.windows) {
+      if (!definition.create || find(definition.label)) continue;
+      WebWindowHandlers handlers;
+      handlers.close_requested = [this](const std::string& label) {
+        return !hooks.close_requested || hooks.close_requested(label);
+      };
+      handlers.message = [this](WebWindow& window, JSCValue* value, WebKitScriptMessageReply* reply) {
+        handle_command_message(window.label(), window.on_app_origin(), value, reply, hooks.invoke);
+      };
+      handlers.destroyed = [this](const std::string& label) {
+        std::lock_guard lock(labels_mutex);
+        labels.erase(label);
+      };
+      windows.push_back(
+          std::make_unique<WebWindow>(definition, web_context, settings, first, icon, std::move(handlers)));
+      if (!first) first = windows.back()->view();
+      std::lock_guard lock(labels_mutex);
+      labels.insert(definition.label);
+    }
+  }
+
+  void start() {
+    create_windows();
+    util::Status status = util::error("the set-up hook is missing");
+    try {
+      if (hooks.setup) status = hooks.setup();
+    } catch (const std::exception& e) {
+      status = util::error(e.what());
+    }
+    if (!status) {
+      report_fatal(status.error());
+      quit(kFatalExitCode);
+      return;
+    }
+    if (instance) {
+      instance->start([this](LaunchMessage launch) {
+        run_on_main([this, launch = std::move(launch)]() mutable {
+          if (hooks.second_instance) hooks.second_instance(std::move(launch.args), std::move(launch.cwd));
+        });
+      });
+    }
+  }
+
+  void quit(int code) {
+    exit_code = code;
+    exit_requested = true;
+    if (loop_running) gtk_main_quit();
+  }
+};
+
+GtkShellHost::GtkShellHost() : impl_(std::make_unique<Impl>()) { mark_main_thread(); }
+
+GtkShellHost::~GtkShellHost() = default;
+
+bool GtkShellHost::claim_single_instance(const std::vector<std::string>& args) {
+  auto folder = socket_folder(std::getenv("XDG_RUNTIME_DIR"));
+  if (!folder) {
+    std::fprintf(stderr, "[single-instance] no private runtime folder, running without forwarding\n");
+    return true;
+  }
+  auto claim = SingleInstance::claim(*folder, LaunchMessage{args, current_folder()});
+  if (claim.role == SingleInstance::Role::forwarded) return false;
+  impl_->instance = std::move(claim.listener);
+  return true;
+}
+
+util::Status GtkShellHost::build(const config::AppContext& context, ShellHooks hooks) {
+  // Measured: without compositing mode the web process tree needs far less memory and paints sooner.
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  gdk_set_allowed_backends("x11");
+  g_set_prgname("parlune");
+  g_set_application_name(context.identity.name.empty() ? "Parlune" : context.identity.name.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return util::error("Unable to open the display.");
+
+  Impl& impl = *impl_;
+  impl.context = context;
+  impl.hooks = std::move(hooks);
+  std::string id = context.identity.identifier.empty() ? "parlune" : context.identity.identifier;
+  gchar* data_dir = g_build_filename(g_get_user_data_dir(), id.c_str(), "webview", nullptr);
+  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), id.c_str(), "webview", nullptr);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
+                                                                   "base-cache-directory", cache_dir, nullptr);
+  g_free(data_dir);
+  g_free(cache_dir);
+  impl.web_context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  register_app_scheme(impl.web_context, &impl.context);
+
+  impl.settings = webkit_settings_new();
+  const char* console = std::getenv("PARLUNE_WEBVIEW_CONSOLE");
+  if (console && std::string_view(console) == "1")
+    webkit_settings_set_enable_write_console_messages_to_stdout(impl.settings, TRUE);
+  if (impl.context.default_window_icon) impl.icon = pixbuf_of(*impl.context.default_window_icon);
+  impl.built = true;
+  return {};
+}
+
+int GtkShellHost::run_loop() {
+  Impl& impl = *impl_;
+  if (!impl.built) return kFatalExitCode;
+  if (impl.exit_requested) return impl.exit_code;
+  run_on_main([&impl] { impl.start(); });
+  impl.loop_running = true;
+  gtk_main();
+  impl.loop_running = false;
+  impl.windows.clear();
+  return impl.exit_code;
+}
+
+bool GtkShellHost::has_window(std::string_view label) { return impl_->find(label) != nullptr; }
+
+void GtkShellHost::show(std::string_view label) {
+  if (auto* w = impl_->find(label)) w->show();
+}
+
+void GtkShellHost::unminimize(std::string_view label) {
+  if (auto* w = impl_->find(label)) w->unminimize();
+}
+
+void GtkShellHost::focus(std::string_view label) {
+  if (auto* w = impl_->find(label)) w->focus();
+}
+
+void GtkShellHost::hide(std::string_view label) {
+  if (auto* w = impl_->find(label)) w->hide();
+}
+
+bool GtkShellHost::emit(std::string_view event, std::string_view target, std::string_view payload_json) {
+  {
+    std::lock_guard lock(impl_->labels_mutex);
+    if (impl_->labels.empty() || (!target.empty() && !impl_->labels.contains(target))) return false;
+  }
+  run_on_main([impl = impl_.get(), target = std::string(target),
+               script = event_dispatch_script(event, payload_json)] {
+    for (auto& w : impl->windows)
+      if (w->alive() && (target.empty() || w->label() == target)) w->run_script(script);
+  });
+  return true;
+}
+
+void GtkShellHost::post_to_main(std::function<void()> task) { run_on_main(std::move(task)); }
+
+void GtkShellHost::exit(int code) {
+  if (on_main_thread()) {
+    impl_->quit(code);
+  } else {
+    run_on_main([impl = impl_.get(), code] { impl->quit(code); });
+  }
+}
+
+}  // namespace platform::linux_backend

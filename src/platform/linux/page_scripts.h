@@ -1,0 +1,19 @@
+// The scripts the shell runs in its pages: the per-window user script that every page of a window
+// gets before its own scripts, and the call that delivers one event. Event names and payloads travel
+// as JSON string literals, so no text from the native half is ever read as script.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::linux_backend {
+
+// Defines, read-only on `window`: `__parlune_window` (the label), `__parlune_listen(event, callback)`
+// (returns the unlisten function) and `__parlune_event(event, payloadJson)` (calls each listener of
+// the event with the envelope {event, id, payload}).
+std::string window_user_script(std::string_view label);
+
+// Script that delivers `event` with the compact JSON `payload_json` to the page's listeners.
+std::string event_dispatch_script(std::string_view event, std::string_view payload_json);
+
+}  // namespace platform::linux_backend

@@ -1,0 +1,161 @@
+// Window creation from a definition. Windows are realised at once (so they exist for the window
+// system) but not shown; navigation away from the application's origin and new windows are refused.
+#include "platform/linux/web_window.h"
+
+#include <gdk/gdkx.h>
+
+#include "platform/linux/app_scheme.h"
+#include "platform/linux/command_bridge.h"
+#include "platform/linux/page_scripts.h"
+
+namespace platform::linux_backend {
+namespace {
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (is_app_origin(uri)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+guint32 server_time(GtkWidget* window) {
+  guint32 now = gtk_get_current_event_time();
+  GdkWindow* gdk_window = gtk_widget_get_window(window);
+  if (now == GDK_CURRENT_TIME && gdk_window && GDK_IS_X11_WINDOW(gdk_window)) now = gdk_x11_get_server_time(gdk_window);
+  return now;
+}
+
+}  // namespace
+
+WebWindow::WebWindow(const config::WindowDefinition& definition, WebKitWebContext* web_context,
+                     WebKitSettings* settings, WebKitWebView* related, GdkPixbuf* icon, WebWindowHandlers handlers)
+    : label_(definition.label), handlers_(std::move(handlers)) {
+  content_ = webkit_user_content_manager_new();
+  WebKitUserScript* script =
+      webkit_user_script_new(window_user_script(label_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, kBridgeHandlerName, nullptr);
+
+  // One web process for all windows: every view after the first is related to the first.
+  GObject* view = related ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                                               "user-content-manager", content_, "settings",
+                                                               settings, nullptr))
+                          : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                                               "user-content-manager", content_, "settings",
+                                                               settings, nullptr));
+  view_ = WEBKIT_WEB_VIEW(view);
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  apply(definition, icon);
+  connect_signals();
+  gtk_widget_show(GTK_WIDGET(view_));
+  gtk_widget_realize(window_);
+  webkit_web_view_load_uri(view_, app_page_url(definition.url).c_str());
+  if (definition.visible) show();
+}
+
+WebWindow::~WebWindow() {
+  if (message_handler_) g_signal_handler_disconnect(content_, message_handler_);
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(view_, this);
+    gtk_widget_destroy(window_);
+  }
+  g_object_unref(content_);
+}
+
+void WebWindow::apply(const config::WindowDefinition& d, GdkPixbuf* icon) {
+  GtkWindow* w = GTK_WINDOW(window_);
+  gtk_window_set_title(w, d.title.c_str());
+  gtk_window_set_default_size(w, static_cast<int>(d.width), static_cast<int>(d.height));
+  if (d.min_width || d.min_height) {
+    GdkGeometry geometry{};
+    geometry.min_width = static_cast<int>(d.min_width.value_or(0));
+    geometry.min_height = static_cast<int>(d.min_height.value_or(0));
+    gtk_window_set_geometry_hints(w, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  if (!d.resizable) {
+    // GTK sizes a fixed-size window by its content's request, not by the default size.
+    gtk_widget_set_size_request(GTK_WIDGET(view_), static_cast<int>(d.width), static_cast<int>(d.height));
+  }
+  gtk_window_set_resizable(w, d.resizable);
+  gtk_window_set_decorated(w, d.decorations);
+  gtk_window_set_keep_above(w, d.always_on_top);
+  if (d.visible_on_all_workspaces) gtk_window_stick(w);
+  gtk_window_set_skip_taskbar_hint(w, d.skip_taskbar);
+  gtk_window_set_skip_pager_hint(w, d.skip_taskbar);
+  gtk_window_set_focus_on_map(w, d.focus);
+  if (icon) gtk_window_set_icon(w, icon);
+  if (d.transparent) {
+    GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_));
+    if (visual) gtk_widget_set_visual(window_, visual);
+    gtk_widget_set_app_paintable(window_, TRUE);
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+}
+
+void WebWindow::connect_signals() {
+  g_signal_connect(window_, "delete-event", G_CALLBACK((+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto* self = static_cast<WebWindow*>(data);
+                     bool let_close = !self->handlers_.close_requested || self->handlers_.close_requested(self->label_);
+                     return let_close ? FALSE : TRUE;
+                   })),
+                   this);
+  g_signal_connect(window_, "destroy", G_CALLBACK((+[](GtkWidget*, gpointer data) {
+                     auto* self = static_cast<WebWindow*>(data);
+                     self->window_ = nullptr;
+                     self->view_ = nullptr;
+                     if (self->handlers_.destroyed) self->handlers_.destroyed(self->label_);
+                   })),
+                   this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  message_handler_ = g_signal_connect(
+      content_, "script-message-with-reply-received::parlune",
+      G_CALLBACK((+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                     gpointer data) -> gboolean {
+        auto* self = static_cast<WebWindow*>(data);
+        if (self->alive() && self->handlers_.message) {
+          self->handlers_.message(*self, value, reply);
+        } else {
+          handle_command_message(self->label_, false, value, reply, nullptr);
+        }
+        return TRUE;
+      })),
+      this);
+}
+
+bool WebWindow::on_app_origin() const { return view_ && is_app_origin(webkit_web_view_get_uri(view_)); }
+
+void WebWindow::show() {
+  if (!window_) return;
+  gtk_widget_show(window_);
+  gtk_window_present(GTK_WINDOW(window_));
+}
+
+void WebWindow::hide() {
+  if (window_) gtk_widget_hide(window_);
+}
+
+void WebWindow::unminimize() {
+  if (window_) gtk_window_deiconify(GTK_WINDOW(window_));
+}
+
+void WebWindow::focus() {
+  if (window_) gtk_window_present_with_time(GTK_WINDOW(window_), server_time(window_));
+}
+
+void WebWindow::run_script(const std::string& script) {
+  if (view_) webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace platform::linux_backend

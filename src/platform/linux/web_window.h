@@ -1,0 +1,60 @@
+// One application window: a GtkWindow made from its definition, hosting a WebKit view of the
+// application page with a content manager of its own, so that a bridge message always tells which
+// window sent it. Views share the web process of the first one.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "config/app_context.h"
+
+namespace platform::linux_backend {
+
+class WebWindow;
+
+struct WebWindowHandlers {
+  // A close request; true lets the window close.
+  std::function<bool(const std::string& label)> close_requested;
+  // A bridge message with its reply.
+  std::function<void(WebWindow& window, JSCValue* value, WebKitScriptMessageReply* reply)> message;
+  // The window is gone (closed or destroyed).
+  std::function<void(const std::string& label)> destroyed;
+};
+
+class WebWindow {
+ public:
+  // `related` is the first window's view (null for the first); `icon` may be null.
+  WebWindow(const config::WindowDefinition& definition, WebKitWebContext* web_context, WebKitSettings* settings,
+            WebKitWebView* related, GdkPixbuf* icon, WebWindowHandlers handlers);
+  ~WebWindow();
+  WebWindow(const WebWindow&) = delete;
+  WebWindow& operator=(const WebWindow&) = delete;
+
+  const std::string& label() const { return label_; }
+  bool alive() const { return window_ != nullptr; }
+  WebKitWebView* view() const { return view_; }
+  // True while the view shows one of the application's own pages.
+  bool on_app_origin() const;
+
+  void show();
+  void hide();
+  void unminimize();
+  void focus();
+  void run_script(const std::string& script);
+
+ private:
+  void apply(const config::WindowDefinition& definition, GdkPixbuf* icon);
+  void connect_signals();
+
+  std::string label_;
+  WebWindowHandlers handlers_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  gulong message_handler_ = 0;
+};
+
+}  // namespace platform::linux_backend
