@@ -37,6 +37,26 @@ std::string current_folder() {
   return buffer.data();
 }
 
+WebKitSettings* settings_for(const config::WindowDefinition& definition) {
+  WebKitSettings* settings = webkit_settings_new();
+  // The whole-program test reads the pages' console from standard output.
+  const char* console = std::getenv("PARLUNE_WEBVIEW_CONSOLE");
+  if (console && std::string_view(console) == "1")
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  if (definition.background_throttling == config::BackgroundThrottling::disabled) {
+    // A hidden or covered page keeps its timers and animations at full rate.
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+      WebKitFeature* feature = webkit_feature_list_get(features, i);
+      std::string_view id = webkit_feature_get_identifier(feature);
+      if (id == "HiddenPageDOMTimerThrottling" || id == "HiddenPageCSSAnimationSuspension")
+        webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+    webkit_feature_list_unref(features);
+  }
+  return settings;
+}
+
 GdkPixbuf* pixbuf_of(const config::Icon& icon) {
   if (icon.width <= 0 || icon.height <= 0 ||
       icon.rgba.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4)
@@ -55,7 +75,6 @@ struct GtkShellHost::Impl {
   ShellHooks hooks;
   bool built = false;
   WebKitWebContext* web_context = nullptr;
-  WebKitSettings* settings = nullptr;
   GdkPixbuf* icon = nullptr;
   std::vector<std::unique_ptr<WebWindow>> windows;  // main thread only
   std::mutex labels_mutex;
@@ -68,7 +87,6 @@ struct GtkShellHost::Impl {
   ~Impl() {
     windows.clear();
     instance.reset();
-    if (settings) g_object_unref(settings);
     if (web_context) g_object_unref(web_context);
     if (icon) g_object_unref(icon);
   }
@@ -94,8 +112,10 @@ struct GtkShellHost::Impl {
         std::lock_guard lock(labels_mutex);
         labels.erase(label);
       };
+      WebKitSettings* settings = settings_for(definition);
       windows.push_back(
           std::make_unique<WebWindow>(definition, web_context, settings, first, icon, std::move(handlers)));
+      g_object_unref(settings);
       if (!first) first = windows.back()->view();
       std::lock_guard lock(labels_mutex);
       labels.insert(definition.label);
@@ -169,10 +189,6 @@ util::Status GtkShellHost::build(const config::AppContext& context, ShellHooks h
   g_object_unref(data);
   register_app_scheme(impl.web_context, &impl.context);
 
-  impl.settings = webkit_settings_new();
-  const char* console = std::getenv("PARLUNE_WEBVIEW_CONSOLE");
-  if (console && std::string_view(console) == "1")
-    webkit_settings_set_enable_write_console_messages_to_stdout(impl.settings, TRUE);
   if (impl.context.default_window_icon) impl.icon = pixbuf_of(*impl.context.default_window_icon);
   impl.built = true;
   return {};
