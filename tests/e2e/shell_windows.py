@@ -31,6 +31,8 @@ BRIDGE_LINES = {
     "start_dictation": re.compile(r"parlune-bridge start_dictation ok session-\d+"),
     "unknown command": re.compile(r"parlune-bridge no_such_command failed Command no_such_command not found"),
     "stop_dictation": re.compile(r"parlune-bridge stop_dictation ok Dictation stopped"),
+    # loaded on demand, so the page's policy admits the packed scripts
+    "deep-link module": re.compile(r"parlune-bridge deep-link module loaded"),
 }
 
 
@@ -119,7 +121,10 @@ class Desktop:
                    lambda: "window id" in self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
 
     def x(self, argv):
-        done = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=WAIT)
+        try:
+            done = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{' '.join(argv)} did not finish within {WAIT} s")
         return done.stdout
 
     def windows(self, title, visible_only=False):
