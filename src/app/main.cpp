@@ -1,4 +1,6 @@
 // Entry point: the Linux desktop backend and the shell's run.
+#include "platform/linux/gio_launcher.h"
+#include "platform/linux/gtk_tray.h"
 #include "platform/linux/linux_platform.h"
 #include "shell/startup.h"
 
@@ -8,5 +10,9 @@ int main(int argc, char** argv) {
   platform::linux_backend::SystemClock clock;
   platform::linux_backend::GtkShellHost host;
   shell::ServiceRegistry more;
+  platform::linux_backend::GioLauncher launcher;
+  more.provide<platform::Launcher>(launcher);
+  platform::linux_backend::GtkTray tray;
+  more.provide<platform::Tray>(tray);
   return shell::run({env, folders, clock, host, more});
 }

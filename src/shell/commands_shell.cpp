@@ -1,42 +1,92 @@
 // Shell commands: data locations, links and settings pages, tray status, launch at login, updates
 // and the connection check.
+#include <exception>
+
+#include "shell/autostart.h"
 #include "shell/command_support.h"
+#include "shell/data_locations.h"
+#include "shell/external_links.h"
+#include "shell/permission_settings.h"
+#include "shell/tray.h"
 
 namespace shell::handlers {
+namespace {
 
-Answer request_permissions(const App&, CommandArgs&) { return not_built("request_permissions"); }
-
-Answer open_external_url(const App&, CommandArgs& args) {
-  PARLUNE_ARG(url, std::string, "url");
-  (void)url;
-  return not_built("open_external_url");
+Answer status_answer(const util::Status& status) {
+  if (!status) return util::error(status.error());
+  return null_answer();
 }
 
-Answer open_data_folder(const App&, CommandArgs&) { return not_built("open_data_folder"); }
+platform::SettingsPage settings_page(records::PermissionSettingsTarget target) {
+  switch (target) {
+    case records::PermissionSettingsTarget::microphone:
+      return platform::SettingsPage::microphone;
+    case records::PermissionSettingsTarget::accessibility:
+      return platform::SettingsPage::accessibility;
+    case records::PermissionSettingsTarget::paste_automation:
+      break;
+  }
+  return platform::SettingsPage::paste_automation;
+}
 
-Answer data_locations(const App&, CommandArgs&) { return not_built("data_locations"); }
+}  // namespace
 
-Answer tray_set_status(const App&, CommandArgs& args) {
+Answer request_permissions(const App&, CommandArgs&) { return value(records::PermissionStatuses{}); }
+
+Answer open_external_url(const App& app, CommandArgs& args) {
+  PARLUNE_ARG(url, std::string, "url");
+  return status_answer(
+      shell::open_external_url(app.service<platform::Launcher>(), url, app.context().hosts.support_email));
+}
+
+Answer open_data_folder(const App& app, CommandArgs&) {
+  auto opened = shell::open_data_folder(app.env(), app.folders(), app.service<platform::Launcher>());
+  if (!opened) return util::error(opened.error());
+  return value(*opened);
+}
+
+Answer data_locations(const App& app, CommandArgs&) {
+  auto locations = shell::data_locations(app.env(), app.folders(), app.context().identity.identifier);
+  if (!locations) return util::error(locations.error());
+  return value(*locations);
+}
+
+Answer tray_set_status(const App& app, CommandArgs& args) {
   PARLUNE_ARG(status_line, std::string, "statusLine");
   PARLUNE_ARG(tooltip, std::string, "tooltip");
-  (void)status_line, (void)tooltip;
-  return not_built("tray_set_status");
+  return status_answer(shell::tray_set_status(app, status_line, tooltip));
 }
 
-Answer open_launch_at_login_settings(const App&, CommandArgs&) { return not_built("open_launch_at_login_settings"); }
+Answer open_launch_at_login_settings(const App& app, CommandArgs&) {
+  auto* launcher = app.service<platform::Launcher>();
+  auto opened = launcher ? launcher->open_settings(platform::SettingsPage::startup_apps) : util::Result<bool>(false);
+  if (!opened) return util::error(opened.error());
+  if (!*opened) return util::error("No settings program for startup applications was found on this desktop.");
+  return null_answer();
+}
 
-Answer launch_at_login_status(const App&, CommandArgs&) { return not_built("launch_at_login_status"); }
+Answer launch_at_login_status(const App& app, CommandArgs&) {
+  try {
+    return value(read_launch_at_login_status(autostart_place(app.folders())));
+  } catch (const std::exception&) {
+    return value(records::LaunchAtLoginStatus::unsupported);
+  }
+}
 
-Answer set_launch_at_login(const App&, CommandArgs& args) {
+Answer set_launch_at_login(const App& app, CommandArgs& args) {
   PARLUNE_ARG(enabled, bool, "enabled");
-  (void)enabled;
-  return not_built("set_launch_at_login");
+  try {
+    auto place = autostart_place(app.folders());
+    if (auto written = write_launch_at_login(place, enabled); !written) return util::error(written.error());
+    return value(read_launch_at_login_status(place));
+  } catch (const std::exception& e) {
+    return util::error(std::string("the launch-at-login task failed: ") + e.what());
+  }
 }
 
-Answer open_permission_settings(const App&, CommandArgs& args) {
+Answer open_permission_settings(const App& app, CommandArgs& args) {
   PARLUNE_ARG(target, records::PermissionSettingsTarget, "target");
-  (void)target;
-  return not_built("open_permission_settings");
+  return status_answer(shell::open_permission_settings(app.service<platform::Launcher>(), settings_page(target)));
 }
 
 Answer updater_install(const App&, CommandArgs&) { return not_built("updater_install"); }

@@ -1,13 +1,14 @@
 // The set-up hook's steps that belong to other components: the history store, the tray and the
 // update schedule.
 #include "shell/startup.h"
+#include "shell/tray.h"
 
 namespace shell {
 
 SetupSteps default_setup_steps() {
   return SetupSteps{
       [](const App&) { return util::Status(); },
-      [](const App&) { return util::Status(); },
+      [](const App& app) { return create_tray(app); },
       [](const App&, std::chrono::seconds) {},
   };
 }

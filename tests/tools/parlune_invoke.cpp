@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "config/app_context.h"
+#include "platform/linux/gio_launcher.h"
 #include "platform/linux/linux_platform.h"
 #include "shell/app.h"
 #include "shell/invoke_handler.h"
@@ -139,6 +140,8 @@ int main(int argc, char** argv) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   InvokeDesktop desktop(loop);
   shell::ServiceRegistry more;
+  platform::linux_backend::GioLauncher launcher;
+  more.provide<platform::Launcher>(launcher);
 
   shell::Runtime runtime;
   shell::SharedState state;

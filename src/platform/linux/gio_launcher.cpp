@@ -1,0 +1,95 @@
+// Programs are started detached (GLib reaps them through an intermediate child), so a settings
+// program or a browser that stays open never blocks the main thread. "Started" is the success the
+// core sees; what the program does afterwards is not observed.
+#include "platform/linux/gio_launcher.h"
+
+#include <gio/gio.h>
+#include <glib.h>
+
+#include <memory>
+
+namespace platform::linux_backend {
+namespace {
+
+struct GErrorFree {
+  void operator()(GError* e) const { g_error_free(e); }
+};
+using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+std::string error_text(const GError* error) {
+  return std::string(error->message) + " (code " + std::to_string(error->code) + ")";
+}
+
+std::string found_program(const std::string& name) {
+  gchar* path = g_find_program_in_path(name.c_str());
+  if (!path) return {};
+  std::string found(path);
+  g_free(path);
+  return found;
+}
+
+// Starts argv detached; the error text when it could not be started.
+util::Status spawn_detached(std::vector<std::string> argv) {
+  std::vector<gchar*> raw;
+  for (auto& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, raw.data(), nullptr, G_SPAWN_STDIN_FROM_DEV_NULL, nullptr, nullptr, nullptr, &error)) {
+    ErrorPtr owned(error);
+    return util::error(error_text(error));
+  }
+  return {};
+}
+
+util::Status launch_uri(const std::string& uri) {
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return {};
+  ErrorPtr owned(error);
+  std::string text = error_text(error);
+  std::string xdg_open = found_program("xdg-open");
+  if (!xdg_open.empty() && spawn_detached({xdg_open, uri})) return {};
+  return util::error(text);
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> settings_commands(SettingsPage page) {
+  switch (page) {
+    case SettingsPage::microphone:
+      return {{"gnome-control-center", "microphone"}, {"systemsettings", "kcm_pulseaudio"}, {"pavucontrol", "--tab=4"}};
+    case SettingsPage::accessibility:
+      return {{"gnome-control-center", "universal-access"}, {"systemsettings", "kcm_access"}};
+    case SettingsPage::paste_automation:
+      return {{"gnome-control-center", "keyboard"}, {"systemsettings", "kcm_keys"}};
+    case SettingsPage::startup_apps:
+      return {{"systemsettings", "kcm_autostart"}, {"gnome-tweaks"}, {"xfce4-session-settings"}};
+  }
+  return {};
+}
+
+util::Status GioLauncher::open_uri(std::string_view uri) { return launch_uri(std::string(uri)); }
+
+util::Status GioLauncher::open_folder(const std::filesystem::path& folder) {
+  GError* error = nullptr;
+  gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, &error);
+  if (!uri) {
+    ErrorPtr owned(error);
+    return util::error(error_text(error));
+  }
+  std::string text(uri);
+  g_free(uri);
+  return launch_uri(text);
+}
+
+util::Result<bool> GioLauncher::open_settings(SettingsPage page) {
+  for (auto command : settings_commands(page)) {
+    std::string program = found_program(command.front());
+    if (program.empty()) continue;
+    command.front() = program;
+    if (auto started = spawn_detached(command); !started) return util::error(started.error());
+    return true;
+  }
+  return false;
+}
+
+}  // namespace platform::linux_backend
