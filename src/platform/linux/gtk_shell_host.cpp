@@ -203,6 +203,10 @@ int GtkShellHost::run_loop() {
   gtk_main();
   impl.loop_running = false;
   impl.windows.clear();
+  {
+    std::lock_guard lock(impl.labels_mutex);
+    impl.labels.clear();  // events sent from now on have nowhere to go
+  }
   return impl.exit_code;
 }
 
