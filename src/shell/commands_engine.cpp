@@ -1,23 +1,38 @@
 // Commands of the on-device engine, its models, calibration and tiers, and the cloud relay.
+// Each handler reads its arguments and calls the engine body with the engine's view of the app.
+#include "engine/engine_status.h"
+#include "engine/hardware_probe.h"
+#include "engine/installed_models.h"
+#include "engine/local_transcription.h"
 #include "shell/command_support.h"
+#include "shell/engine_services.h"
 
 namespace shell::handlers {
 
 Answer runnable_tiers(const App&, CommandArgs&) { return not_built("runnable_tiers"); }
 
-Answer detect_gpu(const App&, CommandArgs&) { return not_built("detect_gpu"); }
-
-Answer delete_quiren_model(const App&, CommandArgs& args) {
-  PARLUNE_ARG(model_id, std::string, "modelId");
-  (void)model_id;
-  return not_built("delete_quiren_model");
+Answer detect_gpu(const App& app, CommandArgs&) {
+  auto ctx = engine_context(app);
+  return value(ctx.hardware.detect_gpus(ctx.probe));
 }
 
-Answer import_quiren_model(const App&, CommandArgs& args) {
+template <class T>
+static Answer answer_of(const util::Result<T>& result) {
+  if (!result) return util::error(result.error());
+  return value(*result);
+}
+
+Answer delete_quiren_model(const App& app, CommandArgs& args) {
+  PARLUNE_ARG(model_id, std::string, "modelId");
+  return answer_of(engine::delete_quiren_model(engine_context(app), model_id));
+}
+
+// Runs on the blocking pool (asynchronous in the table): the copy and hash of a large model file
+// would otherwise hold the main thread.
+Answer import_quiren_model(const App& app, CommandArgs& args) {
   PARLUNE_ARG(model_id, std::string, "modelId");
   PARLUNE_ARG(source_path, std::string, "sourcePath");
-  (void)model_id, (void)source_path;
-  return not_built("import_quiren_model");
+  return answer_of(engine::import_quiren_model(engine_context(app), model_id, source_path));
 }
 
 Answer cancel_quiren_download(const App&, CommandArgs& args) {
@@ -26,17 +41,19 @@ Answer cancel_quiren_download(const App&, CommandArgs& args) {
   return not_built("cancel_quiren_download");
 }
 
-Answer select_quiren_model(const App&, CommandArgs& args) {
+Answer select_quiren_model(const App& app, CommandArgs& args) {
   PARLUNE_ARG(model_id, std::string, "modelId");
-  (void)model_id;
-  return not_built("select_quiren_model");
+  return answer_of(engine::select_quiren_model(engine_context(app), model_id));
 }
 
-Answer quiren_models(const App&, CommandArgs&) { return not_built("quiren_models"); }
+Answer quiren_models(const App& app, CommandArgs&) { return value(engine::quiren_models(engine_context(app))); }
 
-Answer quiren_status(const App&, CommandArgs&) { return not_built("quiren_status"); }
+Answer quiren_status(const App& app, CommandArgs&) { return value(engine::quiren_status(engine_context(app))); }
 
-Answer hardware_profile(const App&, CommandArgs&) { return not_built("hardware_profile"); }
+Answer hardware_profile(const App& app, CommandArgs&) {
+  auto ctx = engine_context(app);
+  return value(engine::hardware_profile(ctx.hardware, ctx.probe, app.env()));
+}
 
 Answer finalize_calibration(const App&, CommandArgs& args) {
   PARLUNE_ARG(measured_medium_rtf, float, "measuredMediumRtf");
@@ -53,7 +70,9 @@ Answer write_runnable_tiers(const App&, CommandArgs& args) {
   return not_built("write_runnable_tiers");
 }
 
-Answer transcribe_quiren(const App&, CommandArgs& args) {
+// Runs on the blocking pool (asynchronous in the table): the engine may take many seconds, and the
+// windows, tray and hot keys must stay responsive meanwhile. The answers are the same.
+Answer transcribe_quiren(const App& app, CommandArgs& args) {
   PARLUNE_ARG(audio_base64, std::string, "audioBase64");
   PARLUNE_OPT(model_id, std::string, "modelId");
   PARLUNE_ARG(language, std::string, "language");
@@ -61,8 +80,10 @@ Answer transcribe_quiren(const App&, CommandArgs& args) {
   PARLUNE_ARG(mode, std::string, "mode");
   PARLUNE_ARG(source, std::string, "source");
   PARLUNE_ARG(profile, std::string, "profile");
-  (void)audio_base64, (void)model_id, (void)language, (void)prompt_terms, (void)mode, (void)source, (void)profile;
-  return not_built("transcribe_quiren");
+  engine::TranscribeRequest request{std::move(audio_base64), std::move(model_id), std::move(language),
+                                    std::move(prompt_terms), std::move(mode),     std::move(source),
+                                    std::move(profile)};
+  return answer_of(engine::transcribe_quiren(engine_context(app), request));
 }
 
 Answer benchmark_tier(const App&, CommandArgs& args) {

@@ -1,0 +1,71 @@
+// One EVP context per digest, freed by its owner whatever path the function leaves by.
+#include "util/sha256.h"
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace util {
+namespace {
+
+struct ContextFree {
+  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+struct FileClose {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using Context = std::unique_ptr<EVP_MD_CTX, ContextFree>;
+
+Context new_sha256() {
+  Context ctx(EVP_MD_CTX_new());
+  if (ctx) EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
+  return ctx;
+}
+
+std::string finish(EVP_MD_CTX* ctx) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(ctx, digest, &length);
+  return std::string(reinterpret_cast<char*>(digest), length);
+}
+
+}  // namespace
+
+std::string sha256(std::string_view bytes) {
+  auto ctx = new_sha256();
+  EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size());
+  return finish(ctx.get());
+}
+
+std::string hex_lower(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+Result<std::string> sha256_file_hex(const std::filesystem::path& path) {
+  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return error(std::strerror(errno));
+  auto ctx = new_sha256();
+  std::vector<char> block(1 << 20);
+  for (;;) {
+    std::size_t n = std::fread(block.data(), 1, block.size(), file.get());
+    if (n > 0) EVP_DigestUpdate(ctx.get(), block.data(), n);
+    if (n < block.size()) {
+      if (std::ferror(file.get())) return error(std::strerror(errno));
+      break;
+    }
+  }
+  return hex_lower(finish(ctx.get()));
+}
+
+}  // namespace util

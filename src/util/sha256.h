@@ -1,0 +1,20 @@
+// SHA-256 over bytes and over files (OpenSSL libcrypto). Digests print as 64 lower-case hexadecimal
+// digits. Files are read in 1 MiB blocks, so hashing a multi-gigabyte model stays flat in memory.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "util/result.h"
+
+namespace util {
+
+// The raw 32-byte digest.
+std::string sha256(std::string_view bytes);
+std::string hex_lower(std::string_view bytes);
+inline std::string sha256_hex(std::string_view bytes) { return hex_lower(sha256(bytes)); }
+// The file's digest, or the operating system's error text when it cannot be opened or read.
+Result<std::string> sha256_file_hex(const std::filesystem::path& path);
+
+}  // namespace util

@@ -1,0 +1,33 @@
+#include "util/sha256.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(Sha256, KnownVectors) {
+  EXPECT_EQ(util::sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(util::sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(Sha256, FileDigestSpansSeveralBlocks) {
+  testing_support::TempDir dir;
+  std::string bytes(3 * (1 << 20) + 17, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
+  std::ofstream(dir.path() / "f.bin", std::ios::binary) << bytes;
+  auto digest = util::sha256_file_hex(dir.path() / "f.bin");
+  ASSERT_TRUE(digest) << digest.error();
+  EXPECT_EQ(*digest, util::sha256_hex(bytes));
+}
+
+TEST(Sha256, MissingFileGivesTheSystemText) {
+  testing_support::TempDir dir;
+  auto digest = util::sha256_file_hex(dir.path() / "missing.bin");
+  ASSERT_FALSE(digest);
+  EXPECT_EQ(digest.error(), "No such file or directory");
+}
+
+}  // namespace
