@@ -1,4 +1,5 @@
 // Entry point: the Linux desktop backend and the shell's run.
+#include "platform/linux/cubeb_capture.h"
 #include "platform/linux/gio_launcher.h"
 #include "platform/linux/gtk_tray.h"
 #include "platform/linux/linux_platform.h"
@@ -10,6 +11,8 @@ int main(int argc, char** argv) {
   platform::linux_backend::SystemClock clock;
   platform::linux_backend::GtkShellHost host;
   shell::ServiceRegistry more;
+  platform::linux_backend::CubebCapture microphone;
+  more.provide<platform::AudioCapture>(microphone);
   platform::linux_backend::GioLauncher launcher;
   more.provide<platform::Launcher>(launcher);
   platform::linux_backend::GtkTray tray;

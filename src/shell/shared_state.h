@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture/native_recorder.h"
+#include "platform/audio_capture.h"
 #include "platform/tray.h"
 #include "records/shell_records.h"
 #include "util/poison_lock.h"
@@ -28,11 +29,14 @@ struct CompanionHitState {
   std::atomic<bool> solid{false};  // kept beside the lock, not under it
 };
 
-// Constructed member by member in this order; creating the recorder state starts its worker.
+// Constructed member by member in this order; creating the recorder state starts its worker over
+// `audio` (the microphone service, nullptr when the backend has none).
 struct SharedState {
+  explicit SharedState(platform::AudioCapture* audio = nullptr) : recorder(capture::start_recorder_worker(audio)) {}
+
   AppLifecycle lifecycle;
   TrayStatus tray_status;
-  std::unique_ptr<capture::NativeRecorderState> recorder = capture::start_recorder_worker();
+  std::unique_ptr<capture::NativeRecorderState> recorder;
   CompanionHitState companion_hits;
 };
 

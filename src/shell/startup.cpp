@@ -86,7 +86,7 @@ int run(RunServices services) {
   if (!services.host.claim_single_instance(services.env.args())) return 0;
 
   Runtime runtime;
-  SharedState state;
+  SharedState state(services.more.get<platform::AudioCapture>());
   std::optional<config::AppContext> context = build_context();
   if (!context) return kFatalExitCode;
 

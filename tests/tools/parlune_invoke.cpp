@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "config/app_context.h"
+#include "platform/linux/cubeb_capture.h"
 #include "platform/linux/gio_launcher.h"
 #include "platform/linux/linux_platform.h"
 #include "shell/app.h"
@@ -140,11 +141,13 @@ int main(int argc, char** argv) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   InvokeDesktop desktop(loop);
   shell::ServiceRegistry more;
+  platform::linux_backend::CubebCapture microphone;
+  more.provide<platform::AudioCapture>(microphone);
   platform::linux_backend::GioLauncher launcher;
   more.provide<platform::Launcher>(launcher);
 
   shell::Runtime runtime;
-  shell::SharedState state;
+  shell::SharedState state(&microphone);
   config::AppContext context = config::generate_context(config::embedded_asset_table());
   shell::App app(shell::Services{env, folders, clock, desktop, &more}, context, state, runtime);
 
