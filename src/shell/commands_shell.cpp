@@ -6,6 +6,7 @@
 #include "shell/command_support.h"
 #include "shell/data_locations.h"
 #include "shell/external_links.h"
+#include "shell/network_diagnostics.h"
 #include "shell/permission_settings.h"
 #include "shell/tray.h"
 
@@ -93,6 +94,10 @@ Answer updater_install(const App&, CommandArgs&) { return not_built("updater_ins
 
 Answer updater_check_now(const App&, CommandArgs&) { return not_built("updater_check_now"); }
 
-Answer network_diagnostics_check(const App&, CommandArgs&) { return not_built("network_diagnostics_check"); }
+Answer network_diagnostics_check(const App& app, CommandArgs&) {
+  auto report = shell::network_diagnostics_check(diagnostics_targets(app.context().hosts), app.clock());
+  if (!report) return util::error(report.error());
+  return value(*report);
+}
 
 }  // namespace shell::handlers
