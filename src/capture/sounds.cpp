@@ -191,7 +191,7 @@ util::Result<CuePlayback> open_cue_playback(platform::AudioOutput& output, Cue c
   platform::SampleFormat format = config->format;
   if (format != platform::SampleFormat::I16 && format != platform::SampleFormat::U16 &&
       format != platform::SampleFormat::F32)
-    return util::error(std::string("Unsupported audio output sample format: ") + platform::sample_format_name(format) +
+    return util::error("Unsupported audio output sample format: " + std::string(platform::sample_format_name(format)) +
                        ".");
   auto state = std::make_shared<CueOutputState>(CueOutputState{std::move(frames), device_channels, 0});
   auto stream = device->build_stream(

@@ -9,12 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/sample_format.h"
 #include "util/result.h"
 
 namespace platform {
-
-enum class SampleFormat { I8, I16, I32, I64, U8, U16, U32, U64, F32, F64 };
-
 
 struct OutputConfig {
   uint32_t sample_rate = 0;
@@ -48,21 +46,5 @@ class AudioOutput {
   // nullptr when there is no output device. Any thread.
   virtual std::unique_ptr<OutputDevice> default_device() = 0;
 };
-
-inline const char* sample_format_name(SampleFormat format) {
-  switch (format) {
-    case SampleFormat::I8: return "I8";
-    case SampleFormat::I16: return "I16";
-    case SampleFormat::I32: return "I32";
-    case SampleFormat::I64: return "I64";
-    case SampleFormat::U8: return "U8";
-    case SampleFormat::U16: return "U16";
-    case SampleFormat::U32: return "U32";
-    case SampleFormat::U64: return "U64";
-    case SampleFormat::F32: return "F32";
-    case SampleFormat::F64: return "F64";
-  }
-  return "unknown";
-}
 
 }  // namespace platform

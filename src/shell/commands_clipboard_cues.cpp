@@ -1,28 +1,89 @@
-// Sound cues, the clipboard marker, copy and paste.
+// Sound cues, the clipboard marker, copy and paste. The clipboard commands run on the main thread;
+// a paste's restore waits two seconds on the runtime's timer and comes back to the main thread.
+#include <asio/steady_timer.hpp>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "capture/clipboard.h"
+#include "capture/sounds.h"
+#include "platform/active_window.h"
+#include "platform/audio_output.h"
+#include "platform/clipboard.h"
+#include "platform/keyboard.h"
 #include "shell/command_support.h"
 
 namespace shell::handlers {
 
-Answer play_sound_cue(const App&, CommandArgs& args) {
+namespace {
+
+constexpr const char* kNoClipboard = "The clipboard is not available.";
+
+capture::Cue to_cue(records::SoundCue cue) {
+  switch (cue) {
+    case records::SoundCue::start: return capture::Cue::Start;
+    case records::SoundCue::stop: return capture::Cue::Stop;
+    case records::SoundCue::success: return capture::Cue::Success;
+    case records::SoundCue::error: return capture::Cue::Error;
+  }
+  return capture::Cue::Start;
+}
+
+records::ClipboardMarker to_record(const capture::ClipboardMarker& m) { return {m.kind, m.signature}; }
+
+void schedule_clipboard_restore(const App& app, uint64_t token) {
+  auto timer = std::make_shared<asio::steady_timer>(app.runtime().executor(), std::chrono::seconds(2));
+  timer->async_wait([timer, &app, token](const asio::error_code& failed) {
+    if (failed) return;  // the runtime is shutting down; the exit path restores instead
+    app.desktop().post_to_main([&app, token] {
+      if (auto* clipboard = app.service<platform::Clipboard>())
+        capture::ClipboardRestoreState::process_wide().restore(*clipboard, token);
+    });
+  });
+}
+
+}  // namespace
+
+Answer play_sound_cue(const App& app, CommandArgs& args) {
   PARLUNE_ARG(cue, records::SoundCue, "cue");
   PARLUNE_OPT(variant, std::string, "variant");
-  (void)cue, (void)variant;
-  return not_built("play_sound_cue");
+  auto* output = app.service<platform::AudioOutput>();
+  if (!output) return util::error("No audio output device is available.");
+  if (auto played = capture::play_sound_cue(*output, to_cue(cue), std::move(variant)); !played)
+    return util::error(played.error());
+  return null_answer();
 }
 
-Answer paste_text(const App&, CommandArgs& args) {
+Answer paste_text(const App& app, CommandArgs& args) {
   PARLUNE_ARG(text, std::string, "text");
   PARLUNE_OPT(marker, records::ClipboardMarker, "expectedClipboardMarker");
-  (void)text, (void)marker;
-  return not_built("paste_text");
+  auto* clipboard = app.service<platform::Clipboard>();
+  auto* keyboard = app.service<platform::Keyboard>();
+  auto* windows = app.service<platform::ActiveWindow>();
+  if (!clipboard || !keyboard || !windows) return util::error(kNoClipboard);
+  capture::PasteDevices devices{*clipboard, *keyboard, *windows,
+                                [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }};
+  std::optional<capture::ClipboardMarker> expected;
+  if (marker) expected = capture::ClipboardMarker{marker->kind, marker->signature};
+  auto outcome = capture::paste_text(devices, capture::ClipboardRestoreState::process_wide(), text, expected,
+                                     [&app](uint64_t token) { schedule_clipboard_restore(app, token); });
+  if (!outcome) return util::error(outcome.error());
+  return value(records::PasteResult{outcome->pasted, outcome->copied, outcome->method});
 }
 
-Answer copy_text(const App&, CommandArgs& args) {
+Answer copy_text(const App& app, CommandArgs& args) {
   PARLUNE_ARG(text, std::string, "text");
-  (void)text;
-  return not_built("copy_text");
+  auto* clipboard = app.service<platform::Clipboard>();
+  if (!clipboard) return util::error(kNoClipboard);
+  if (auto copied = capture::copy_text(*clipboard, capture::ClipboardRestoreState::process_wide(), text); !copied)
+    return util::error(copied.error());
+  return value(records::CopyResult{});
 }
 
-Answer clipboard_marker(const App&, CommandArgs&) { return not_built("clipboard_marker"); }
+Answer clipboard_marker(const App& app, CommandArgs&) {
+  auto* clipboard = app.service<platform::Clipboard>();
+  if (!clipboard) return value(records::ClipboardMarker{"empty", "0"});
+  return value(to_record(capture::clipboard_marker(*clipboard, capture::ClipboardRestoreState::process_wide())));
+}
 
 }  // namespace shell::handlers

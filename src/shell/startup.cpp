@@ -9,7 +9,9 @@
 #include <exception>
 #include <optional>
 
+#include "capture/clipboard.h"
 #include "config/app_context.h"
+#include "platform/clipboard.h"
 #include "shell/invoke_handler.h"
 #include "shell/restart_marker.h"
 #include "shell/windows.h"
@@ -103,6 +105,9 @@ int run(RunServices services) {
     return kFatalExitCode;
   }
   int code = services.host.run_loop();
+  // A paste's restore still waiting for its timer is carried out now, or the user's clipboard is lost.
+  if (auto* clipboard = app.service<platform::Clipboard>())
+    capture::ClipboardRestoreState::process_wide().restore_now(*clipboard);
   runtime.shutdown();
   return code;
 }

@@ -1,0 +1,476 @@
+// X11 CLIPBOARD: every request is a job run on the clipboard thread, which also answers the other
+// programs' requests for what this process offers. Reads wait at most one second for the owner
+// (per chunk for incremental transfers); a silent owner is a failed read, never a hang.
+#include "platform/linux/x11_clipboard.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+
+// Xlib names its status type with a macro, which would rename util::Status.
+#undef Status
+
+#include <chrono>
+#include <climits>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace platform::linux_backend {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kOwnerTimeout = std::chrono::seconds(1);
+constexpr auto kManagerTimeout = std::chrono::seconds(2);
+
+const char* const kTextTargets[] = {"UTF8_STRING", "TEXT", "text/plain;charset=utf-8", "text/plain"};
+
+std::string percent_decode(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1; };
+    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+      out += char(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::string percent_encode_path(std::string_view path) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += char(c);
+    } else {
+      out += '%';
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+  }
+  return out;
+}
+
+// Local file paths of a text/uri-list; other URIs and comments are left out.
+std::vector<std::string> paths_of_uri_list(std::string_view list) {
+  std::vector<std::string> paths;
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = list.find('\n', start);
+    std::string_view line = list.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    start = end == std::string_view::npos ? list.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line[0] == '#' || !line.starts_with("file://")) continue;
+    line.remove_prefix(7);
+    size_t slash = line.find('/');  // skip an authority ("file://host/path")
+    if (slash == std::string_view::npos) continue;
+    paths.push_back(percent_decode(line.substr(slash)));
+  }
+  return paths;
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += char(cp);
+  } else if (cp < 0x800) {
+    out += char(0xC0 | (cp >> 6)), out += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += char(0xE0 | (cp >> 12)), out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
+  } else {
+    out += char(0xF0 | (cp >> 18)), out += char(0x80 | ((cp >> 12) & 0x3F));
+    out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
+  }
+}
+
+// Some browsers offer text/html as UTF-16 with a byte-order mark.
+std::string html_as_utf8(const std::string& bytes) {
+  if (bytes.size() < 2) return bytes;
+  bool le = uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE;
+  bool be = uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF;
+  if (!le && !be) return bytes;
+  std::string out;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    uint32_t u = le ? uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8) : (uint8_t(bytes[i]) << 8) | uint8_t(bytes[i + 1]);
+    if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
+      uint32_t lo = le ? uint8_t(bytes[i + 2]) | (uint8_t(bytes[i + 3]) << 8)
+                       : (uint8_t(bytes[i + 2]) << 8) | uint8_t(bytes[i + 3]);
+      if (lo >= 0xDC00 && lo < 0xE000) {
+        append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    append_utf8(out, u >= 0xD800 && u < 0xE000 ? 0xFFFD : u);
+  }
+  while (!out.empty() && out.back() == '\0') out.pop_back();
+  return out;
+}
+
+std::string latin1_to_utf8(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) append_utf8(out, c);
+  return out;
+}
+
+uint32_t be32(const std::string& b, size_t at) {
+  return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) | (uint32_t(uint8_t(b[at + 2])) << 8) |
+         uint32_t(uint8_t(b[at + 3]));
+}
+
+}  // namespace
+
+struct X11Clipboard::Worker {
+  Display* display = nullptr;
+  Window window = 0;
+  int wake[2] = {-1, -1};
+  std::thread thread;
+  std::mutex mutex;
+  std::deque<std::function<void()>> jobs;
+  bool stopping = false;
+
+  // Clipboard-thread state.
+  std::map<Atom, std::string> offered;  // target -> bytes; empty when another program owns it
+  Time owned_since = CurrentTime;
+  Atom clipboard, targets, timestamp, incr, property, manager, save_targets, utf8, atom_pair;
+
+  Atom atom(const char* name) { return XInternAtom(display, name, False); }
+
+  bool open() {
+    display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    window = XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
+    XSelectInput(display, window, PropertyChangeMask);
+    clipboard = atom("CLIPBOARD");
+    targets = atom("TARGETS");
+    timestamp = atom("TIMESTAMP");
+    incr = atom("INCR");
+    property = atom("PARLUNE_CLIPBOARD");
+    manager = atom("CLIPBOARD_MANAGER");
+    save_targets = atom("SAVE_TARGETS");
+    utf8 = atom("UTF8_STRING");
+    atom_pair = atom("ATOM_PAIR");
+    if (pipe(wake) != 0) return false;
+    thread = std::thread([this] { run(); });
+    return true;
+  }
+
+  ~Worker() {
+    if (thread.joinable()) {
+      post([this] { hand_over_to_manager(); });
+      {
+        std::lock_guard lock(mutex);
+        stopping = true;
+      }
+      poke();
+      thread.join();
+    }
+    if (wake[0] >= 0) close(wake[0]), close(wake[1]);
+    if (display) XCloseDisplay(display);
+  }
+
+  void poke() {
+    char byte = 1;
+    (void)!write(wake[1], &byte, 1);
+  }
+
+  void post(std::function<void()> job) {
+    {
+      std::lock_guard lock(mutex);
+      jobs.push_back(std::move(job));
+    }
+    poke();
+  }
+
+  template <class R>
+  R call(std::function<R()> job) {
+    std::promise<R> promise;
+    auto future = promise.get_future();
+    post([&] { promise.set_value(job()); });
+    return future.get();
+  }
+
+  void run() {
+    for (;;) {
+      while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        dispatch(event);
+      }
+      std::deque<std::function<void()>> ready;
+      bool stop;
+      {
+        std::lock_guard lock(mutex);
+        ready.swap(jobs);
+        stop = stopping;
+      }
+      for (auto& job : ready) job();
+      if (!ready.empty()) continue;
+      if (stop) return;
+      pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake[0], POLLIN, 0}};
+      poll(fds, 2, -1);
+      if (fds[1].revents & POLLIN) {
+        char buffer[64];
+        (void)!read(wake[0], buffer, sizeof buffer);
+      }
+    }
+  }
+
+  void dispatch(XEvent& event) {
+    if (event.type == SelectionRequest) {
+      serve(event.xselectionrequest);
+    } else if (event.type == SelectionClear && event.xselectionclear.selection == clipboard) {
+      offered.clear();
+    }
+  }
+
+  // Waits for an event that `match` accepts, answering everything else meanwhile.
+  bool wait_for(const std::function<bool(const XEvent&)>& match, XEvent& out, Clock::duration timeout) {
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+      while (XPending(display)) {
+        XNextEvent(display, &out);
+        if (match(out)) return true;
+        dispatch(out);
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd fd{ConnectionNumber(display), POLLIN, 0};
+      poll(&fd, 1, int(left));
+    }
+  }
+
+  // A server timestamp, from a zero-length property append on our window.
+  Time server_time() {
+    XChangeProperty(display, window, timestamp, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XFlush(display);
+    XEvent event;
+    if (wait_for([&](const XEvent& e) { return e.type == PropertyNotify && e.xproperty.window == window &&
+                                               e.xproperty.atom == timestamp; },
+                 event, kOwnerTimeout))
+      return event.xproperty.time;
+    return CurrentTime;
+  }
+
+  bool own_targets() const { return !offered.empty(); }
+
+  void serve(const XSelectionRequestEvent& request) {
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = request.display;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.time = request.time;
+    reply.property = None;
+    Atom prop = request.property == None ? request.target : request.property;
+    if (request.selection == clipboard && own_targets()) {
+      if (request.target == targets) {
+        std::vector<Atom> list = {targets, timestamp};
+        for (const auto& [target, bytes] : offered) list.push_back(target);
+        XChangeProperty(display, request.requestor, prop, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
+        reply.property = prop;
+      } else if (request.target == timestamp) {
+        long time = long(owned_since);
+        XChangeProperty(display, request.requestor, prop, XA_INTEGER, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&time), 1);
+        reply.property = prop;
+      } else if (auto it = offered.find(request.target); it != offered.end()) {
+        size_t limit = size_t(XExtendedMaxRequestSize(display) ? XExtendedMaxRequestSize(display)
+                                                               : XMaxRequestSize(display)) * 4 - 1024;
+        if (it->second.size() <= limit) {  // larger contents would need an incremental transfer
+          Atom type = request.target == atom("TEXT") ? utf8 : request.target;
+          XChangeProperty(display, request.requestor, prop, type, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(it->second.data()), int(it->second.size()));
+          reply.property = prop;
+        }
+      }
+    }
+    XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    XFlush(display);
+  }
+
+  // Reads and deletes our property; `type` receives its type.
+  std::optional<std::string> take_property(Atom& type) {
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format,
+                           &items, &after, &data) != Success)
+      return std::nullopt;
+    std::string bytes;
+    if (data) {
+      size_t unit = format == 32 ? sizeof(long) : size_t(format / 8);
+      bytes.assign(reinterpret_cast<char*>(data), items * unit);
+      XFree(data);
+    }
+    return bytes;
+  }
+
+  util::Result<std::string> read_target(const char* target_name) {
+    Atom target = atom(target_name);
+    Window owner = XGetSelectionOwner(display, clipboard);
+    if (owner == None) return util::error("The clipboard is empty.");
+    if (owner == window) {
+      auto it = offered.find(target);
+      if (it == offered.end()) return util::error(std::string("The clipboard holds no ") + target_name + ".");
+      return it->second;
+    }
+    XDeleteProperty(display, window, property);
+    XConvertSelection(display, clipboard, target, property, window, CurrentTime);
+    XFlush(display);
+    XEvent event;
+    bool answered = wait_for([&](const XEvent& e) {
+      return e.type == SelectionNotify && e.xselection.requestor == window && e.xselection.selection == clipboard;
+    }, event, kOwnerTimeout);
+    if (!answered) return util::error("The program that owns the clipboard did not answer.");
+    if (event.xselection.property == None) return util::error(std::string("The clipboard holds no ") + target_name + ".");
+    Atom type = None;
+    auto bytes = take_property(type);
+    if (!bytes) return util::error("The clipboard contents could not be read.");
+    if (type != incr) return *bytes;
+    return read_incremental();
+  }
+
+  util::Result<std::string> read_incremental() {
+    std::string all;
+    for (;;) {
+      XEvent event;
+      bool arrived = wait_for([&](const XEvent& e) {
+        return e.type == PropertyNotify && e.xproperty.window == window && e.xproperty.atom == property &&
+               e.xproperty.state == PropertyNewValue;
+      }, event, kOwnerTimeout);
+      if (!arrived) return util::error("The program that owns the clipboard stopped sending.");
+      Atom type = None;
+      auto chunk = take_property(type);
+      if (!chunk) return util::error("The clipboard contents could not be read.");
+      if (chunk->empty()) return all;
+      all += *chunk;
+    }
+  }
+
+  util::Status own(std::map<Atom, std::string> contents) {
+    contents[atom("x-kde-passwordManagerHint")] = "secret";  // keeps it out of clipboard histories
+    Time now = server_time();
+    XSetSelectionOwner(display, clipboard, window, now);
+    if (XGetSelectionOwner(display, clipboard) != window) {
+      offered.clear();
+      return util::error("Unable to take ownership of the clipboard.");
+    }
+    offered = std::move(contents);
+    owned_since = now;
+    return {};
+  }
+
+  std::map<Atom, std::string> text_contents(std::string_view text) {
+    std::map<Atom, std::string> contents;
+    for (const char* name : kTextTargets) contents[atom(name)] = std::string(text);
+    return contents;
+  }
+
+  // ICCCM clipboard-manager hand-over: the manager copies every target before we go away.
+  void hand_over_to_manager() {
+    if (!own_targets() || XGetSelectionOwner(display, clipboard) != window) return;
+    if (XGetSelectionOwner(display, manager) == None) return;
+    XConvertSelection(display, manager, save_targets, None, window, CurrentTime);
+    XFlush(display);
+    XEvent event;
+    wait_for([&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.selection == manager; }, event,
+             kManagerTimeout);
+  }
+};
+
+X11Clipboard::X11Clipboard() : worker_(std::make_unique<Worker>()) {
+  if (!worker_->open()) worker_.reset();
+}
+
+X11Clipboard::~X11Clipboard() = default;
+
+namespace {
+constexpr const char* kNoDisplay = "The X display is not available.";
+}
+
+util::Result<std::vector<std::string>> X11Clipboard::read_files() {
+  if (!worker_) return util::error(kNoDisplay);
+  auto list = worker_->call<util::Result<std::string>>([this] { return worker_->read_target("text/uri-list"); });
+  if (!list) return util::error(list.error());
+  return paths_of_uri_list(*list);
+}
+
+util::Result<std::string> X11Clipboard::read_text() {
+  if (!worker_) return util::error(kNoDisplay);
+  return worker_->call<util::Result<std::string>>([this]() -> util::Result<std::string> {
+    auto text = worker_->read_target("UTF8_STRING");
+    if (text) return text;
+    if (auto plain = worker_->read_target("text/plain;charset=utf-8")) return plain;
+    if (auto latin1 = worker_->read_target("STRING")) return latin1_to_utf8(*latin1);
+    return text;
+  });
+}
+
+util::Result<std::string> X11Clipboard::read_html() {
+  if (!worker_) return util::error(kNoDisplay);
+  auto html = worker_->call<util::Result<std::string>>([this] { return worker_->read_target("text/html"); });
+  if (!html) return html;
+  return html_as_utf8(*html);
+}
+
+util::Result<ClipboardImage> X11Clipboard::read_image() {
+  if (!worker_) return util::error(kNoDisplay);
+  auto png = worker_->call<util::Result<std::string>>([this] { return worker_->read_target("image/png"); });
+  if (!png) return util::error(png.error());
+  // The image is kept as the PNG file it came as; its size comes from the header chunk.
+  if (png->size() < 24 || png->compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png->compare(12, 4, "IHDR") != 0)
+    return util::error("The clipboard image is not a PNG image.");
+  return ClipboardImage{be32(*png, 16), be32(*png, 20), std::vector<uint8_t>(png->begin(), png->end())};
+}
+
+util::Status X11Clipboard::write_text(std::string_view text) {
+  if (!worker_) return util::error(kNoDisplay);
+  std::string copy(text);
+  return worker_->call<util::Status>([this, &copy] { return worker_->own(worker_->text_contents(copy)); });
+}
+
+util::Status X11Clipboard::write_html(std::string_view html, std::string_view text) {
+  if (!worker_) return util::error(kNoDisplay);
+  std::string h(html), t(text);
+  return worker_->call<util::Status>([this, &h, &t] {
+    auto contents = worker_->text_contents(t);
+    contents[worker_->atom("text/html")] = h;
+    return worker_->own(std::move(contents));
+  });
+}
+
+util::Status X11Clipboard::write_files(const std::vector<std::string>& paths) {
+  if (!worker_) return util::error(kNoDisplay);
+  std::string uris, plain;
+  for (const std::string& path : paths) {
+    uris += "file://" + percent_encode_path(path) + "\r\n";
+    plain += (plain.empty() ? "" : "\n") + path;
+  }
+  return worker_->call<util::Status>([&] {
+    auto contents = worker_->text_contents(plain);
+    contents[worker_->atom("text/uri-list")] = uris;
+    return worker_->own(std::move(contents));
+  });
+}
+
+util::Status X11Clipboard::write_image(const ClipboardImage& image) {
+  if (!worker_) return util::error(kNoDisplay);
+  std::string png(image.bytes.begin(), image.bytes.end());
+  return worker_->call<util::Status>([&] {
+    std::map<Atom, std::string> contents;
+    contents[worker_->atom("image/png")] = png;
+    return worker_->own(std::move(contents));
+  });
+}
+
+}  // namespace platform::linux_backend
