@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""Whole-command test of the microphone recorder: a private PulseAudio server (the shared
+virtual-audio.sh, whose default input is what is played into its sink), parlune-invoke starting a
+native recording, an espeak-ng phrase played into the sink, then the stop. The answer must be a
+16 kHz mono 16-bit WAV with a 44-byte header that carries the phrase: enough energy, and a shape
+that matches the played file at some lag (the capture path adds an unknown delay).
+
+Everything runs in a temporary folder; every process started here is stopped by its process id.
+"""
+
+import argparse
+import array
+import base64
+import json
+import math
+import os
+import queue
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import wave
+
+RATE = 16000
+FRAME = 160  # 10 ms envelope frames
+PHRASE = "Parlune records this sentence through the virtual microphone."
+MIN_RMS_DB = -35.0
+MIN_ENVELOPE_CORRELATION = 0.8
+MIN_SAMPLE_CORRELATION = 0.5
+
+
+class Failure(Exception):
+    pass
+
+
+def read_wav(data):
+    """(rate, channels, bits, samples in -1..1) of a 44-byte-header PCM WAV; checks the header."""
+    if len(data) < 44 or data[0:4] != b"RIFF" or data[8:16] != b"WAVEfmt " or data[36:40] != b"data":
+        raise Failure("not a 44-byte-header WAV: %r" % data[:44])
+    riff_size, fmt_size, fmt, channels, rate, byte_rate, align, bits = struct.unpack("<I4x4xIHHIIHH", data[4:36])
+    data_size = struct.unpack("<I", data[40:44])[0]
+    if fmt_size != 16 or fmt != 1 or riff_size != 36 + data_size or len(data) != 44 + data_size:
+        raise Failure("inconsistent WAV header: fmt %d/%d riff %d data %d length %d"
+                      % (fmt_size, fmt, riff_size, data_size, len(data)))
+    if byte_rate != rate * channels * bits // 8 or align != channels * bits // 8:
+        raise Failure("inconsistent byte rate or alignment")
+    samples = array.array("h")
+    samples.frombytes(data[44:])
+    if sys.byteorder != "little":
+        samples.byteswap()
+    return rate, channels, bits, [s / 32768 for s in samples]
+
+
+def rms_db(samples):
+    rms = math.sqrt(sum(x * x for x in samples) / max(len(samples), 1))
+    return 20 * math.log10(rms) if rms > 0 else -math.inf
+
+
+def envelope(samples):
+    return [math.sqrt(sum(x * x for x in samples[i:i + FRAME]) / FRAME)
+            for i in range(0, len(samples) - FRAME + 1, FRAME)]
+
+
+def correlation(a, b):
+    n = min(len(a), len(b))
+    if n < 2:
+        return 0.0
+    a, b = a[:n], b[:n]
+    ma, mb = sum(a) / n, sum(b) / n
+    num = sum((x - ma) * (y - mb) for x, y in zip(a, b))
+    den = math.sqrt(sum((x - ma) ** 2 for x in a) * sum((y - mb) ** 2 for y in b))
+    return num / den if den > 0 else 0.0
+
+
+def best_lag(recorded, reference, max_lag):
+    """(lag, correlation) maximising the correlation of recorded[lag:] with reference."""
+    best = (0, -1.0)
+    for lag in range(0, max_lag + 1):
+        c = correlation(recorded[lag:], reference)
+        if c > best[1]:
+            best = (lag, c)
+    return best
+
+
+def start_audio(script, env, va_dir):
+    if subprocess.run(["bash", "-c", f'source "{script}" start'], env=env).returncode != 0:
+        raise Failure("the private PulseAudio server did not start")
+    pids = []
+    for path in (os.path.join(va_dir, "keeper.pid"), os.path.join(va_dir, "run", "pid")):
+        if os.path.exists(path):
+            with open(path) as f:
+                pids.append(int(f.read().split()[0]))
+    return pids
+
+
+def stop_pids(pids):
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+
+
+def run_recording(invoke, env, phrase_wav):
+    """Starts a recording, plays the phrase into the sink, stops; returns (answers, events)."""
+    proc = subprocess.Popen([invoke], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            env=env, text=True)
+    lines = queue.Queue()
+    threading.Thread(target=lambda: [lines.put(l.rstrip("\n")) for l in proc.stdout] + [lines.put(None)],
+                     daemon=True).start()
+    answers, events = [], []
+
+    def next_answer(timeout):
+        deadline = time.monotonic() + timeout
+        while True:
+            line = lines.get(timeout=max(deadline - time.monotonic(), 0.01))
+            if line is None:
+                raise Failure("parlune-invoke ended early: " + proc.stderr.read())
+            if line.startswith("event "):
+                events.append(line)
+                continue
+            answers.append(line)
+            return line
+
+    try:
+        proc.stdin.write("spawn start_native_recording {}\n")
+        proc.stdin.flush()
+        started = next_answer(30)
+        if not started.startswith("ok "):
+            raise Failure("start_native_recording: " + started)
+        subprocess.run(["paplay", "-d", "vsink", phrase_wav], env=env, check=True, timeout=60)
+        time.sleep(0.5)  # the tail of the phrase still travels through the server
+        proc.stdin.write("stop_native_recording {}\n")
+        proc.stdin.close()
+        next_answer(60)
+        for line in iter(lambda: lines.get(timeout=30), None):
+            (events if line.startswith("event ") else answers).append(line)
+        proc.wait(timeout=30)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    return answers, events
+
+
+def check(answers, events, reference):
+    started = json.loads(answers[0][3:])
+    if started["deviceName"] is None or started["requestedDeviceMissing"] is not False:
+        raise Failure("unexpected start answer: " + answers[0])
+    if not answers[1].startswith("ok "):
+        raise Failure("stop_native_recording: " + answers[1])
+    result = json.loads(answers[1][3:])
+    if result["mimeType"] != "audio/wav" or result["startedAt"] != started["startedAt"]:
+        raise Failure("unexpected stop answer fields: " + answers[1][:200])
+    rate, channels, bits, samples = read_wav(base64.b64decode(result["audioBase64"], validate=True))
+    if (rate, channels, bits) != (RATE, 1, 16):
+        raise Failure("WAV is %d Hz, %d channels, %d bits" % (rate, channels, bits))
+    level = rms_db(samples)
+    if level < MIN_RMS_DB:
+        raise Failure("recording too quiet: %.1f dBFS" % level)
+
+    rec_env, ref_env = envelope(samples), envelope(reference)
+    lag, env_corr = best_lag(rec_env, ref_env, max(len(rec_env) - len(ref_env) // 2, 0))
+    if env_corr < MIN_ENVELOPE_CORRELATION:
+        raise Failure("envelope correlation %.3f at lag %d ms" % (env_corr, lag * 10))
+    # Refine to the sample around the envelope's lag, over the loudest half second of the phrase.
+    part = RATE // 2
+    loud = max(range(0, max(len(ref_env) - 50, 1)), key=lambda i: sum(ref_env[i:i + 50])) * FRAME
+    ref_part = reference[loud:loud + part]
+    start = max(lag * FRAME + loud - FRAME, 0)
+    fine_corr = max((correlation(samples[start + k:start + k + part], ref_part) for k in range(0, 2 * FRAME + 1)),
+                    key=abs)
+    if abs(fine_corr) < MIN_SAMPLE_CORRELATION:
+        raise Failure("sample correlation %.3f" % fine_corr)
+    levels = [e for e in events if e.startswith("event companion-audio-levels companion ")]
+    if not levels or len(json.loads(levels[0].split(" ", 3)[3])["bands"]) != 7:
+        raise Failure("no level event with seven bands reached the companion")
+    print("recorded %d ms, %.1f dBFS, envelope r=%.3f at %d ms, sample r=%.3f, %d level events"
+          % (result["durationMs"], level, env_corr, lag * 10, fine_corr, len(levels)))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--invoke", required=True)
+    parser.add_argument("--shared", required=True)
+    args = parser.parse_args()
+    script = os.path.join(args.shared, "tools", "virtual-audio.sh")
+
+    with tempfile.TemporaryDirectory(prefix="parlune-rec-") as home:
+        va_dir = os.path.join(home, "va")
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "VA_DIR": va_dir,
+               "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CONFIG_HOME": os.path.join(home, "config"),
+               "PULSE_RUNTIME_PATH": os.path.join(va_dir, "run"), "PULSE_STATE_PATH": os.path.join(va_dir, "state"),
+               "PULSE_SERVER": "unix:" + os.path.join(va_dir, "run", "native")}
+        phrase = os.path.join(home, "phrase.wav")
+        reference_wav = os.path.join(home, "phrase-16k.wav")
+        subprocess.run(["espeak-ng", "-w", phrase, PHRASE], check=True, env=env)
+        subprocess.run(["sox", phrase, "-r", str(RATE), "-c", "1", "-b", "16", reference_wav], check=True, env=env)
+        with wave.open(reference_wav, "rb") as w:
+            raw = array.array("h")
+            raw.frombytes(w.readframes(w.getnframes()))
+        reference = [x / 32768 for x in raw]
+
+        pids = start_audio(script, env, va_dir)
+        try:
+            answers, events = run_recording(args.invoke, env, phrase)
+            check(answers, events, reference)
+        except Failure as failure:
+            print("FAIL:", failure, file=sys.stderr)
+            return 1
+        finally:
+            stop_pids(pids)
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
