@@ -1,29 +1,39 @@
-// Session history commands over the SQLite store.
+// Session history commands: each reads its arguments, then runs one operation of the history store
+// on the main thread. The store resolves its own file (never the data directory override).
+#include "capture/storage.h"
 #include "shell/command_support.h"
 
 namespace shell::handlers {
 
-Answer prune_sessions(const App&, CommandArgs& args) {
+Answer prune_sessions(const App& app, CommandArgs& args) {
   PARLUNE_OPT(max_age_days, std::uint32_t, "maxAgeDays");
   PARLUNE_ARG(max_count, std::uint32_t, "maxCount");
-  (void)max_age_days, (void)max_count;
-  return not_built("prune_sessions");
+  auto pruned = capture::prune_sessions(app.folders(), app.clock(), max_age_days, max_count);
+  if (!pruned) return util::error(pruned.error());
+  return value(*pruned);
 }
 
-Answer delete_session(const App&, CommandArgs& args) {
+Answer delete_session(const App& app, CommandArgs& args) {
   PARLUNE_ARG(session_id, std::string, "sessionId");
-  (void)session_id;
-  return not_built("delete_session");
+  if (auto deleted = capture::delete_session(app.folders(), session_id); !deleted) return util::error(deleted.error());
+  return null_answer();
 }
 
-Answer clear_sessions(const App&, CommandArgs&) { return not_built("clear_sessions"); }
+Answer clear_sessions(const App& app, CommandArgs&) {
+  if (auto cleared = capture::clear_sessions(app.folders()); !cleared) return util::error(cleared.error());
+  return null_answer();
+}
 
-Answer save_session(const App&, CommandArgs& args) {
+Answer save_session(const App& app, CommandArgs& args) {
   PARLUNE_ARG(session, records::LocalSession, "session");
-  (void)session;
-  return not_built("save_session");
+  if (auto saved = capture::upsert_session(app.folders(), session); !saved) return util::error(saved.error());
+  return null_answer();
 }
 
-Answer list_sessions(const App&, CommandArgs&) { return not_built("list_sessions"); }
+Answer list_sessions(const App& app, CommandArgs&) {
+  auto sessions = capture::list_sessions(app.folders());
+  if (!sessions) return util::error(sessions.error());
+  return value(*sessions);
+}
 
 }  // namespace shell::handlers

@@ -1,5 +1,6 @@
 // The set-up hook's steps that belong to other components: the history store, the tray and the
 // update schedule.
+#include "capture/storage.h"
 #include "shell/startup.h"
 #include "shell/tray.h"
 
@@ -7,7 +8,7 @@ namespace shell {
 
 SetupSteps default_setup_steps() {
   return SetupSteps{
-      [](const App&) { return util::Status(); },
+      [](const App& app) { return capture::init_history_store(app.folders()); },
       [](const App& app) { return create_tray(app); },
       [](const App&, std::chrono::seconds) {},
   };
