@@ -3,4 +3,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh" -DPARLUNE_TESTS=OFF
-exec "${PARLUNE_BUILD_DIR:-$root/build}/parlune" "$@"
+build=${PARLUNE_BUILD_DIR:-$root/build}
+export PARLUNE_WHISPER_CLI=${PARLUNE_WHISPER_CLI:-$(cat "$build/whisper-cli-path")}
+exec "$build/parlune" "$@"

@@ -7,19 +7,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "config/app_context.h"
-#include "platform/linux/cubeb_capture.h"
-#include "platform/linux/cubeb_output.h"
+#include "engine/model_catalog.h"
 #include "platform/linux/gio_launcher.h"
+#include "platform/linux/linux_hardware_facts.h"
 #include "platform/linux/linux_platform.h"
-#include "platform/linux/x11_active_window.h"
-#include "platform/linux/x11_clipboard.h"
-#include "platform/linux/x11_keyboard.h"
 #include "shell/app.h"
 #include "shell/invoke_handler.h"
 
@@ -136,6 +135,20 @@ void run_script(const shell::App& app, Pending& pending, std::istream& in) {
   pending.wait_until(0);
 }
 
+// Tests have only small generated models: PARLUNE_INVOKE_MODEL_CATALOG names a file of lines
+// "ID SHA256 BYTES" that replace those rows' digest and size. Read by this test tool only.
+bool apply_catalog_override(engine::ModelCatalog& catalog) {
+  const char* file = std::getenv("PARLUNE_INVOKE_MODEL_CATALOG");
+  if (!file) return false;
+  std::ifstream in(file);
+  std::string id, sha256;
+  std::uint64_t bytes = 0;
+  while (in >> id >> sha256 >> bytes)
+    for (auto& row : catalog.rows)
+      if (row.id == id) row.sha256 = sha256, row.bytes = bytes;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,21 +158,15 @@ int main(int argc, char** argv) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   InvokeDesktop desktop(loop);
   shell::ServiceRegistry more;
-  platform::linux_backend::CubebOutput speaker;
-  more.provide<platform::AudioOutput>(speaker);
-  platform::linux_backend::X11Clipboard clipboard;
-  more.provide<platform::Clipboard>(clipboard);
-  platform::linux_backend::X11Keyboard keyboard;
-  more.provide<platform::Keyboard>(keyboard);
-  platform::linux_backend::X11ActiveWindow active_window;
-  more.provide<platform::ActiveWindow>(active_window);
-  platform::linux_backend::CubebCapture microphone;
-  more.provide<platform::AudioCapture>(microphone);
+  platform::linux_backend::LinuxHardwareFacts hardware;
+  more.provide<platform::HardwareFacts>(hardware);
+  engine::ModelCatalog catalog = engine::builtin_model_catalog();
+  if (apply_catalog_override(catalog)) more.provide<engine::ModelCatalog>(catalog);
   platform::linux_backend::GioLauncher launcher;
   more.provide<platform::Launcher>(launcher);
 
   shell::Runtime runtime;
-  shell::SharedState state(&microphone);
+  shell::SharedState state;
   config::AppContext context = config::generate_context(config::embedded_asset_table());
   shell::App app(shell::Services{env, folders, clock, desktop, &more}, context, state, runtime);
 
