@@ -16,9 +16,14 @@
 
 #include "config/app_context.h"
 #include "engine/model_catalog.h"
+#include "platform/linux/cubeb_capture.h"
+#include "platform/linux/cubeb_output.h"
 #include "platform/linux/gio_launcher.h"
 #include "platform/linux/linux_hardware_facts.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/x11_active_window.h"
+#include "platform/linux/x11_clipboard.h"
+#include "platform/linux/x11_keyboard.h"
 #include "shell/app.h"
 #include "shell/invoke_handler.h"
 
@@ -162,11 +167,21 @@ int main(int argc, char** argv) {
   more.provide<platform::HardwareFacts>(hardware);
   engine::ModelCatalog catalog = engine::builtin_model_catalog();
   if (apply_catalog_override(catalog)) more.provide<engine::ModelCatalog>(catalog);
+  platform::linux_backend::CubebOutput speaker;
+  more.provide<platform::AudioOutput>(speaker);
+  platform::linux_backend::X11Clipboard clipboard;
+  more.provide<platform::Clipboard>(clipboard);
+  platform::linux_backend::X11Keyboard keyboard;
+  more.provide<platform::Keyboard>(keyboard);
+  platform::linux_backend::X11ActiveWindow active_window;
+  more.provide<platform::ActiveWindow>(active_window);
+  platform::linux_backend::CubebCapture microphone;
+  more.provide<platform::AudioCapture>(microphone);
   platform::linux_backend::GioLauncher launcher;
   more.provide<platform::Launcher>(launcher);
 
   shell::Runtime runtime;
-  shell::SharedState state;
+  shell::SharedState state(&microphone);
   config::AppContext context = config::generate_context(config::embedded_asset_table());
   shell::App app(shell::Services{env, folders, clock, desktop, &more}, context, state, runtime);
 
