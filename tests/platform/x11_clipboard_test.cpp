@@ -1,0 +1,112 @@
+// The X11 clipboard between two connections of its own kind on a private Xvfb: one offers, the
+// other reads through the selection protocol, for every form (text, HTML with its alternative,
+// file lists with bytes that need escaping, PNG images), and a second owner replaces the first.
+#include "platform/linux/x11_clipboard.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Xvfb on a free display number, stopped by its process id.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~PrivateDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& name() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+class X11ClipboardTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    display_ = new PrivateDisplay();
+    if (!display_->name().empty()) setenv("DISPLAY", display_->name().c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    display_ = nullptr;
+  }
+  void SetUp() override { ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start"; }
+
+  static PrivateDisplay* display_;
+};
+
+PrivateDisplay* X11ClipboardTest::display_ = nullptr;
+
+TEST_F(X11ClipboardTest, TextAndHtmlCrossConnections) {
+  platform::linux_backend::X11Clipboard owner, reader;
+  ASSERT_TRUE(owner.write_text("gr\xC3\xBC\xC3\x9F dich"));
+  auto text = reader.read_text();
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(*text, "gr\xC3\xBC\xC3\x9F dich");
+  EXPECT_FALSE(reader.read_html());
+  EXPECT_FALSE(reader.read_files());
+
+  ASSERT_TRUE(owner.write_html("<b>bold</b>", "bold"));
+  EXPECT_EQ(*reader.read_html(), "<b>bold</b>");
+  EXPECT_EQ(*reader.read_text(), "bold");
+  EXPECT_EQ(*owner.read_text(), "bold");  // the owner answers itself without the server
+}
+
+TEST_F(X11ClipboardTest, FilesAndImages) {
+  platform::linux_backend::X11Clipboard owner, reader;
+  const std::vector<std::string> paths = {"/tmp/a b.txt", "/tmp/100%/\xFF.bin"};
+  ASSERT_TRUE(owner.write_files(paths));
+  auto files = reader.read_files();
+  ASSERT_TRUE(files) << files.error();
+  EXPECT_EQ(*files, paths);
+
+  // A 3 x 2 PNG header is enough: the bytes travel as they are, the size comes from IHDR.
+  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x03\0\0\0\x02\x08\x06\0\0\0", 33);
+  platform::ClipboardImage image{3, 2, std::vector<uint8_t>(png.begin(), png.end())};
+  ASSERT_TRUE(owner.write_image(image));
+  auto read = reader.read_image();
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->width, 3u);
+  EXPECT_EQ(read->height, 2u);
+  EXPECT_EQ(read->bytes, image.bytes);
+  EXPECT_FALSE(reader.read_text());
+}
+
+TEST_F(X11ClipboardTest, ANewOwnerReplacesTheOld) {
+  platform::linux_backend::X11Clipboard first, second;
+  ASSERT_TRUE(first.write_text("first"));
+  ASSERT_TRUE(second.write_text("second"));
+  EXPECT_EQ(*first.read_text(), "second");
+  const std::string large(3 << 20, 'x');  // larger than a classic request, smaller than a big one
+  ASSERT_TRUE(first.write_text(large));
+  EXPECT_EQ(second.read_text()->size(), large.size());
+}
+
+}  // namespace
