@@ -156,11 +156,19 @@ TEST(NormalizePeak, GainRules) {
 
 TEST(WriteWavPcm16, SampleValues) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  std::vector<float> in{1.0f, -1.0f, 0.5f, -0.5f, 0.25f, 1.5f, -7.0f, nan, 0.0f, -0.0f, 1e-9f};
-  std::vector<std::int16_t> want{32767, -32768, 16383, -16384, 8191, 32767, -32768, 0, 0, 0, 0};
-  auto wav = capture::write_wav_pcm16(in);
-  ASSERT_EQ(wav.size(), 44 + 2 * in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) EXPECT_EQ(sample_at(wav, i), want[i]) << i;
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> in{1.0f, -1.0f, 0.5f, -0.5f, 0.25f, 1.5f, -7.0f, nan, 0.0f, -0.0f, 1e-9f, -1e-9f,
+                        inf, -inf, -nan, -32768.0f / 32767.0f, 0.99999f, -0.99999f, 3e-5f, -3.1e-5f};
+  std::vector<std::int16_t> want{32767, -32768, 16383, -16384, 8191, 32767, -32768, 0, 0, 0, 0, 0,
+                                 32767, -32768, 0, -32768, 32766, -32767, 0, -1};
+  // Shifted by 0..7 places so that each value passes through every position of a block of samples.
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    std::vector<float> shifted(shift, 0.0f);
+    shifted.insert(shifted.end(), in.begin(), in.end());
+    auto wav = capture::write_wav_pcm16(shifted);
+    ASSERT_EQ(wav.size(), 44 + 2 * shifted.size());
+    for (std::size_t i = 0; i < in.size(); ++i) EXPECT_EQ(sample_at(wav, shift + i), want[i]) << i << "+" << shift;
+  }
 }
 
 TEST(WriteWavPcm16, HeaderOfOneSecond) {
