@@ -4,53 +4,18 @@
 #include "platform/linux/x11_clipboard.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "support/private_display.h"
+
 namespace {
-
-// Xvfb on a free display number, stopped by its process id.
-class PrivateDisplay {
- public:
-  PrivateDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~PrivateDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& name() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 class X11ClipboardTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    display_ = new PrivateDisplay();
+    display_ = new testing_support::PrivateDisplay();
     if (!display_->name().empty()) setenv("DISPLAY", display_->name().c_str(), 1);
   }
   static void TearDownTestSuite() {
@@ -59,10 +24,10 @@ class X11ClipboardTest : public ::testing::Test {
   }
   void SetUp() override { ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start"; }
 
-  static PrivateDisplay* display_;
+  static testing_support::PrivateDisplay* display_;
 };
 
-PrivateDisplay* X11ClipboardTest::display_ = nullptr;
+testing_support::PrivateDisplay* X11ClipboardTest::display_ = nullptr;
 
 TEST_F(X11ClipboardTest, TextAndHtmlCrossConnections) {
   platform::linux_backend::X11Clipboard owner, reader;

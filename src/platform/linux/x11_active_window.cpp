@@ -5,6 +5,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "platform/linux/x11_errors.h"
+
 namespace platform::linux_backend {
 
 namespace {
@@ -44,15 +46,21 @@ Window focus_toplevel(Display* display) {
 
 }  // namespace
 
-X11ActiveWindow::X11ActiveWindow() { display_ = XOpenDisplay(nullptr); }
+X11ActiveWindow::X11ActiveWindow() {
+  display_ = XOpenDisplay(nullptr);
+  if (display_) adopt_x11_connection(display_);
+}
 
 X11ActiveWindow::~X11ActiveWindow() {
-  if (display_) XCloseDisplay(display_);
+  if (!display_) return;
+  forget_x11_connection(display_);
+  XCloseDisplay(display_);
 }
 
 WindowHandle X11ActiveWindow::foreground() {
   std::lock_guard lock(mutex_);
   if (!display_) return 0;
+  ensure_x11_error_filter();
   Window window = net_active_window(display_);
   if (window == None) window = focus_toplevel(display_);
   return window;

@@ -11,6 +11,7 @@
 // Xlib names its status type with a macro, which would rename util::Status.
 #undef Status
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <deque>
@@ -20,6 +21,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/linux/x11_errors.h"
+
 namespace platform::linux_backend {
 
 namespace {
@@ -27,6 +30,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kOwnerTimeout = std::chrono::seconds(1);
 constexpr auto kManagerTimeout = std::chrono::seconds(2);
+constexpr size_t kIncrementalThreshold = 256 * 1024;
+constexpr size_t kIncrementalChunk = 256 * 1024;
+constexpr size_t kMaxTransfers = 8;
 
 const char* const kTextTargets[] = {"UTF8_STRING", "TEXT", "text/plain;charset=utf-8", "text/plain"};
 
@@ -146,6 +152,7 @@ struct X11Clipboard::Worker {
   bool open() {
     display = XOpenDisplay(nullptr);
     if (!display) return false;
+    adopt_x11_connection(display);
     window = XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
     XSelectInput(display, window, PropertyChangeMask);
     clipboard = atom("CLIPBOARD");
@@ -173,7 +180,10 @@ struct X11Clipboard::Worker {
       thread.join();
     }
     if (wake[0] >= 0) close(wake[0]), close(wake[1]);
-    if (display) XCloseDisplay(display);
+    if (display) {
+      forget_x11_connection(display);
+      XCloseDisplay(display);
+    }
   }
 
   void poke() {
@@ -202,6 +212,7 @@ struct X11Clipboard::Worker {
       while (XPending(display)) {
         XEvent event;
         XNextEvent(display, &event);
+        ensure_x11_error_filter();
         dispatch(event);
       }
       std::deque<std::function<void()>> ready;
@@ -211,6 +222,7 @@ struct X11Clipboard::Worker {
         ready.swap(jobs);
         stop = stopping;
       }
+      if (!ready.empty()) ensure_x11_error_filter();
       for (auto& job : ready) job();
       if (!ready.empty()) continue;
       if (stop) return;
@@ -228,6 +240,46 @@ struct X11Clipboard::Worker {
       serve(event.xselectionrequest);
     } else if (event.type == SelectionClear && event.xselectionclear.selection == clipboard) {
       offered.clear();
+    } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
+      continue_incremental(event.xproperty.window, event.xproperty.atom);
+    }
+  }
+
+  // Large contents go in chunks (ICCCM INCR): the requestor deletes the property to ask for the
+  // next one; an empty chunk ends the transfer. A copy of the bytes is kept, so the clipboard may
+  // change meanwhile.
+  struct Transfer {
+    Window requestor;
+    Atom property, type;
+    std::string bytes;
+    size_t sent = 0;
+    bool finished = false;
+  };
+  std::vector<Transfer> transfers;
+
+  void start_incremental(Window requestor, Atom prop, Atom type, const std::string& bytes) {
+    if (transfers.size() >= kMaxTransfers) transfers.erase(transfers.begin());  // a requestor that went quiet
+    XSelectInput(display, requestor, PropertyChangeMask);
+    long size = long(bytes.size());
+    XChangeProperty(display, requestor, prop, incr, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
+    transfers.push_back(Transfer{requestor, prop, type, bytes});
+  }
+
+  void continue_incremental(Window requestor, Atom prop) {
+    for (auto it = transfers.begin(); it != transfers.end(); ++it) {
+      if (it->requestor != requestor || it->property != prop) continue;
+      if (it->finished) {
+        XSelectInput(display, requestor, NoEventMask);
+        transfers.erase(it);
+        return;
+      }
+      size_t n = std::min(kIncrementalChunk, it->bytes.size() - it->sent);
+      XChangeProperty(display, requestor, prop, it->type, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(it->bytes.data() + it->sent), int(n));
+      it->sent += n;
+      it->finished = n == 0;
+      XFlush(display);
+      return;
     }
   }
 
@@ -284,14 +336,14 @@ struct X11Clipboard::Worker {
                         reinterpret_cast<unsigned char*>(&time), 1);
         reply.property = prop;
       } else if (auto it = offered.find(request.target); it != offered.end()) {
-        size_t limit = size_t(XExtendedMaxRequestSize(display) ? XExtendedMaxRequestSize(display)
-                                                               : XMaxRequestSize(display)) * 4 - 1024;
-        if (it->second.size() <= limit) {  // larger contents would need an incremental transfer
-          Atom type = request.target == atom("TEXT") ? utf8 : request.target;
+        Atom type = request.target == atom("TEXT") ? utf8 : request.target;
+        if (it->second.size() <= kIncrementalThreshold) {
           XChangeProperty(display, request.requestor, prop, type, 8, PropModeReplace,
                           reinterpret_cast<const unsigned char*>(it->second.data()), int(it->second.size()));
-          reply.property = prop;
+        } else {
+          start_incremental(request.requestor, prop, type, it->second);
         }
+        reply.property = prop;
       }
     }
     XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "platform/linux/x11_errors.h"
+
 namespace platform::linux_backend {
 
 namespace {
@@ -29,17 +31,21 @@ std::vector<KeySym> keysyms_of(Key key) {
 X11Keyboard::X11Keyboard() {
   display_ = XOpenDisplay(nullptr);
   if (!display_) return;
+  adopt_x11_connection(display_);
   int event_base, error_base, major, minor;
   has_xtest_ = XTestQueryExtension(display_, &event_base, &error_base, &major, &minor);
 }
 
 X11Keyboard::~X11Keyboard() {
-  if (display_) XCloseDisplay(display_);
+  if (!display_) return;
+  forget_x11_connection(display_);
+  XCloseDisplay(display_);
 }
 
 bool X11Keyboard::is_down(Key key) {
   std::lock_guard lock(mutex_);
   if (!display_) return false;
+  ensure_x11_error_filter();
   char keys[32];
   XQueryKeymap(display_, keys);
   for (KeySym sym : keysyms_of(key)) {
@@ -52,6 +58,7 @@ bool X11Keyboard::is_down(Key key) {
 size_t X11Keyboard::send(std::span<const KeyEvent> events) {
   std::lock_guard lock(mutex_);
   if (!display_ || !has_xtest_) return 0;
+  ensure_x11_error_filter();
   size_t sent = 0;
   for (const KeyEvent& event : events) {
     KeyCode code = XKeysymToKeycode(display_, keysyms_of(event.key).front());
