@@ -3,10 +3,15 @@
 // file lists with bytes that need escaping, PNG images), and a second owner replaces the first.
 #include "platform/linux/x11_clipboard.h"
 
+// gtest first: Xlib defines macros (None, Bool) that its headers use as names.
 #include <gtest/gtest.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <cstdlib>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "support/private_display.h"
 
@@ -72,6 +77,62 @@ TEST_F(X11ClipboardTest, ANewOwnerReplacesTheOld) {
   const std::string large(3 << 20, 'x');  // larger than a classic request, smaller than a big one
   ASSERT_TRUE(first.write_text(large));
   EXPECT_EQ(second.read_text()->size(), large.size());
+}
+
+// A minimal clipboard manager: owns CLIPBOARD_MANAGER and, when asked to save, copies the
+// clipboard's UTF8_STRING before answering.
+std::string run_clipboard_manager(const std::string& display_name, std::promise<void>& ready) {
+  Display* d = XOpenDisplay(display_name.c_str());
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  Atom manager = XInternAtom(d, "CLIPBOARD_MANAGER", False);
+  Atom prop = XInternAtom(d, "SAVED", False);
+  XSetSelectionOwner(d, manager, w, CurrentTime);
+  XSync(d, False);
+  ready.set_value();
+  std::string saved;
+  for (;;) {
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type != SelectionRequest) continue;
+    XSelectionRequestEvent request = e.xselectionrequest;
+    XConvertSelection(d, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, "UTF8_STRING", False), prop, w,
+                      CurrentTime);
+    do XNextEvent(d, &e);
+    while (e.type != SelectionNotify);
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, prop, 0, 1 << 20, True, AnyPropertyType, &type, &format, &items, &after, &data) ==
+            Success && data) {
+      saved.assign(reinterpret_cast<char*>(data), items);
+      XFree(data);
+    }
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.property = request.property;
+    reply.time = request.time;
+    XSendEvent(d, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    XSync(d, False);
+    break;
+  }
+  XCloseDisplay(d);
+  return saved;
+}
+
+TEST_F(X11ClipboardTest, ContentsAreHandedToAClipboardManagerAtExit) {
+  std::promise<void> ready;
+  auto saved = std::async(std::launch::async, run_clipboard_manager, display_->name(), std::ref(ready));
+  ready.get_future().wait();
+  {
+    platform::linux_backend::X11Clipboard owner;
+    ASSERT_TRUE(owner.write_text("kept after exit"));
+  }
+  ASSERT_EQ(saved.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(saved.get(), "kept after exit");
 }
 
 }  // namespace

@@ -411,8 +411,15 @@ struct X11Clipboard::Worker {
 
   util::Status own(std::map<Atom, std::string> contents) {
     contents[atom("x-kde-passwordManagerHint")] = "secret";  // keeps it out of clipboard histories
-    Time now = server_time();
-    XSetSelectionOwner(display, clipboard, window, now);
+    // The server ignores a claim older than the selection's last change, which a previous owner
+    // that is just disconnecting can move past our timestamp: claim again with a fresh one.
+    // Claimed even when already ours, so that watchers of the selection see the new contents.
+    Time now = CurrentTime;
+    for (int attempt = 0; attempt < 3 && (attempt == 0 || XGetSelectionOwner(display, clipboard) != window);
+         ++attempt) {
+      now = server_time();
+      XSetSelectionOwner(display, clipboard, window, now);
+    }
     if (XGetSelectionOwner(display, clipboard) != window) {
       offered.clear();
       return util::error("Unable to take ownership of the clipboard.");
