@@ -1,6 +1,9 @@
 // The history store with a large history (100,000 sessions): listing the newest hundred and saving
 // one more, each through its own connection as the commands do. The "/scan" listing drops the
 // created_at index first, to show what the listing costs without it.
+// In a small process glibc hands each closed connection's page cache back to the system and the
+// next call faults it in again (costly on virtual machines); a long-running program keeps its heap.
+// GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456 shows the figures without that effect.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
