@@ -162,8 +162,8 @@ util::Result<Opened> open_input_stream(platform::AudioCapture* audio, const Reco
 
   platform::InputConfig config = chosen->config;
   if (!is_capture_format(config.format))
-    return util::error("Unsupported microphone sample format: " + std::string(platform::sample_format_name(config.format)) +
-                       ".");
+    return util::error(
+        "Unsupported microphone sample format: " + std::string(platform::sample_format_name(config.format)) + ".");
   CaptureContext context{app.desktop, rec.samples, last_emit, std::max<unsigned>(config.channels, 1)};
   platform::InputCallbacks callbacks{
       [context](const platform::InputBlock& block) mutable { on_input_samples(context, block); },

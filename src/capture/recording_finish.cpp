@@ -96,8 +96,9 @@ std::size_t pcm16_four_at_a_time(const std::vector<float>& samples, char* out) {
 std::string device_lost_text(const std::optional<std::string>& device_name) {
   std::string text = "The microphone";
   if (device_name) text += " " + *device_name;
-  text += " was disconnected during recording. Reconnect it, or choose another one in Settings \u203a Engine, "
-          "and try again.";
+  text +=
+      " was disconnected during recording. Reconnect it, or choose another one in Settings \u203a Engine, "
+      "and try again.";
   return text;
 }
 
@@ -155,7 +156,8 @@ std::string write_wav_pcm16(const std::vector<float>& samples) {
   if constexpr (std::endian::native == std::endian::little) done = pcm16_four_at_a_time(samples, at);
 #endif
   at += 2 * done;
-  for (std::size_t i = done; i < samples.size(); ++i) at = put_u16(at, static_cast<std::uint16_t>(to_pcm16(samples[i])));
+  for (std::size_t i = done; i < samples.size(); ++i)
+    at = put_u16(at, static_cast<std::uint16_t>(to_pcm16(samples[i])));
   return file;
 }
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/sample_format.h"
-#include "platform/sample_format.h"
 #include "util/result.h"
 
 namespace platform {

@@ -1,12 +1,13 @@
 // Capture callbacks: format conversions, downmix, level bands and their rate limit, appends under
 // a poisoned lock, and the level event's route through the main thread.
+#include "capture/capture_callbacks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
-#include "capture/capture_callbacks.h"
 #include "platform/fake/fake_platform.h"
 
 namespace {
@@ -141,11 +142,11 @@ TEST_F(Callbacks, EmptyBlockDoesNothing) {
 TEST(StreamError, DeviceGoneSetsTheFlagAndEveryErrorIsLogged) {
   std::atomic<bool> lost{false};
   testing::internal::CaptureStderr();
-  capture::on_recorder_stream_error(lost, {platform::StreamError::Kind::other,
-                                           std::string(platform::kBackendErrorPrefix) + "xrun"});
+  capture::on_recorder_stream_error(
+      lost, {platform::StreamError::Kind::other, std::string(platform::kBackendErrorPrefix) + "xrun"});
   EXPECT_FALSE(lost.load());
-  capture::on_recorder_stream_error(lost, {platform::StreamError::Kind::device_not_available,
-                                           std::string(platform::kDeviceGoneText)});
+  capture::on_recorder_stream_error(
+      lost, {platform::StreamError::Kind::device_not_available, std::string(platform::kDeviceGoneText)});
   EXPECT_TRUE(lost.load());
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "[native-recorder] input stream error: A backend-specific error has occurred: xrun\n"

@@ -1,11 +1,12 @@
 // The recorder worker through its requests, over the fake audio host: device listing and choice,
 // the state table, every error text, and what Stop makes of the captured audio.
+#include "capture/native_recorder.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <thread>
 
-#include "capture/native_recorder.h"
 #include "capture/recording_finish.h"
 #include "platform/fake/fake_audio_capture.h"
 #include "platform/fake/fake_platform.h"
@@ -116,9 +117,15 @@ TEST_F(Recorder, StartFailuresLeaveTheWorkerIdle) {
       {"no default", [](auto& a) { a.default_index = std::nullopt; }, "No microphone input device is available."},
       {"config unreadable", [&](auto& a) { a.devices[0].config = util::error(gone); },
        "Unable to open microphone input: " + gone},
-      {"F64", [](auto& a) { a.devices[0].config = InputConfig{48000, 1, SampleFormat::F64}; },
+      {"F64",
+       [](auto& a) {
+         a.devices[0].config = InputConfig{48000, 1, SampleFormat::F64};
+       },
        "Unsupported microphone sample format: F64."},
-      {"I32", [](auto& a) { a.devices[0].config = InputConfig{48000, 1, SampleFormat::I32}; },
+      {"I32",
+       [](auto& a) {
+         a.devices[0].config = InputConfig{48000, 1, SampleFormat::I32};
+       },
        "Unsupported microphone sample format: I32."},
       {"build", [](auto& a) { a.build_error = "The requested stream configuration is not supported by the device."; },
        "Unable to configure microphone input: The requested stream configuration is not supported by the device."},
@@ -211,8 +218,9 @@ TEST_F(Recorder, DeviceWithoutReadableNameRecordsWithNullName) {
   testing::internal::CaptureStderr();
   ASSERT_TRUE(audio.raise_device_lost());
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(stop().error(), "The microphone was disconnected during recording. Reconnect it, or choose another one in "
-                            "Settings \u203a Engine, and try again.");
+  EXPECT_EQ(stop().error(),
+            "The microphone was disconnected during recording. Reconnect it, or choose another one in "
+            "Settings \u203a Engine, and try again.");
 }
 
 TEST(FinishRecording, PoisonedSamplesAnswerBufferUnavailable) {

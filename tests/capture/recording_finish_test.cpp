@@ -1,12 +1,13 @@
 // Finishing a recording: refusal order and texts, the 16 kHz conversion, normalisation, the WAV
 // bytes and the base64 text, checked byte for byte.
+#include "capture/recording_finish.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "capture/recording_finish.h"
 #include "util/base64.h"
 
 namespace {
@@ -116,8 +117,8 @@ TEST(ResampleTo16k, LengthRoundsHalvesAwayFromZeroAndIsAtLeastOne) {
     std::uint32_t rate;
     std::size_t m;
   };
-  for (auto c : std::vector<Case>{{5, 32000, 3}, {3, 32000, 2}, {1, 48000, 1}, {441, 44100, 160}, {1, 8000, 2},
-                                  {0, 48000, 0}})
+  for (auto c :
+       std::vector<Case>{{5, 32000, 3}, {3, 32000, 2}, {1, 48000, 1}, {441, 44100, 160}, {1, 8000, 2}, {0, 48000, 0}})
     EXPECT_EQ(capture::resample_to_16k(std::vector<float>(c.n, 0.25f), c.rate).size(), c.m) << c.n << "@" << c.rate;
 }
 
@@ -157,10 +158,11 @@ TEST(NormalizePeak, GainRules) {
 TEST(WriteWavPcm16, SampleValues) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  std::vector<float> in{1.0f, -1.0f, 0.5f, -0.5f, 0.25f, 1.5f, -7.0f, nan, 0.0f, -0.0f, 1e-9f, -1e-9f,
-                        inf, -inf, -nan, -32768.0f / 32767.0f, 0.99999f, -0.99999f, 3e-5f, -3.1e-5f};
-  std::vector<std::int16_t> want{32767, -32768, 16383, -16384, 8191, 32767, -32768, 0, 0, 0, 0, 0,
-                                 32767, -32768, 0, -32768, 32766, -32767, 0, -1};
+  std::vector<float> in{1.0f,     -1.0f,     0.5f,  -0.5f,   0.25f, 1.5f, -7.0f, nan,
+                        0.0f,     -0.0f,     1e-9f, -1e-9f,  inf,   -inf, -nan,  -32768.0f / 32767.0f,
+                        0.99999f, -0.99999f, 3e-5f, -3.1e-5f};
+  std::vector<std::int16_t> want{32767, -32768, 16383, -16384, 8191, 32767,  -32768, 0,      0, 0,
+                                 0,     0,      32767, -32768, 0,    -32768, 32766,  -32767, 0, -1};
   // Shifted by 0..7 places so that each value passes through every position of a block of samples.
   for (std::size_t shift = 0; shift < 8; ++shift) {
     std::vector<float> shifted(shift, 0.0f);
@@ -174,14 +176,15 @@ TEST(WriteWavPcm16, SampleValues) {
 TEST(WriteWavPcm16, HeaderOfOneSecond) {
   auto wav = capture::write_wav_pcm16(std::vector<float>(16000, 0.0f));
   ASSERT_EQ(wav.size(), 32044u);
-  const unsigned char header[44] = {'R', 'I', 'F', 'F', 0x24, 0x7d, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                    16,  0,   0,   0,   1,    0,    1, 0, 0x80, 0x3e, 0, 0, 0x00, 0x7d, 0, 0,
-                                    2,   0,   16,  0,   'd',  'a',  't', 'a', 0x00, 0x7d, 0, 0};
+  const unsigned char header[44] = {'R', 'I', 'F', 'F', 0x24, 0x7d, 0,   0,   'W', 'A',  'V',  'E',  'f', 'm',  't',
+                                    ' ', 16,  0,   0,   0,    1,    0,   1,   0,   0x80, 0x3e, 0,    0,   0x00, 0x7d,
+                                    0,   0,   2,   0,   16,   0,    'd', 'a', 't', 'a',  0x00, 0x7d, 0,   0};
   EXPECT_EQ(std::memcmp(wav.data(), header, 44), 0);
   EXPECT_EQ(u32_at(wav, 4), 32036u);
   EXPECT_EQ(u32_at(wav, 40), 32000u);
   EXPECT_EQ(capture::write_wav_pcm16({}).size(), 44u);
-  EXPECT_EQ(util::base64_encode(capture::write_wav_pcm16({})), "UklGRiQAAABXQVZFZm10IBAAAAABAAEAgD4AAAB9AAACABAAZGF0YQAAAAA=");
+  EXPECT_EQ(util::base64_encode(capture::write_wav_pcm16({})),
+            "UklGRiQAAABXQVZFZm10IBAAAAABAAEAgD4AAAB9AAACABAAZGF0YQAAAAA=");
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ struct RecorderCommands : ::testing::Test {
   shell::App app{shell::Services{f.env, f.folders, f.clock, f.desktop, &f.more}, f.context, state, f.runtime};
 
   RecorderCommands() {
-    audio.devices = {{"Built-in", InputConfig{48000, 2, SampleFormat::F32}}, {"USB Mic", InputConfig{16000, 1, SampleFormat::I16}}};
+    audio.devices = {{"Built-in", InputConfig{48000, 2, SampleFormat::F32}},
+                     {"USB Mic", InputConfig{16000, 1, SampleFormat::I16}}};
     audio.default_index = 1;
     f.clock.set_unix_seconds(1'780'000'000);
   }
@@ -44,7 +45,8 @@ TEST_F(RecorderCommands, ListStartStop) {
   auto started = call("start_native_recording", "{\"deviceName\":\"Built-in\"}");
   ASSERT_TRUE(started.ok) << started.text;
   EXPECT_EQ(started.text,
-            "{\"startedAt\":1780000000000,\"sampleRate\":48000,\"deviceName\":\"Built-in\",\"requestedDeviceMissing\":false}");
+            "{\"startedAt\":1780000000000,\"sampleRate\":48000,\"deviceName\":\"Built-in\",\"requestedDeviceMissing\":"
+            "false}");
   EXPECT_EQ(call("start_native_recording", "{}").text, "A recording is already in progress.");
 
   ASSERT_TRUE(audio.push_f32(std::vector<float>(2 * 24000, 0.5f)));
@@ -62,16 +64,18 @@ TEST_F(RecorderCommands, DeviceNameArgument) {
     bool ok;
     std::string has;
   };
-  for (const auto& c : std::vector<Case>{{"{}", true, "\"deviceName\":\"USB Mic\",\"requestedDeviceMissing\":false"},
-                                         {"{\"deviceName\":null}", true, "\"requestedDeviceMissing\":false"},
-                                         {"{\"deviceName\":\"Gone\"}", true,
-                                          "\"deviceName\":\"USB Mic\",\"requestedDeviceMissing\":true"},
-                                         {"{\"deviceName\":5}", false, "invalid args"}}) {
+  for (const auto& c : std::vector<Case>{
+           {"{}", true, "\"deviceName\":\"USB Mic\",\"requestedDeviceMissing\":false"},
+           {"{\"deviceName\":null}", true, "\"requestedDeviceMissing\":false"},
+           {"{\"deviceName\":\"Gone\"}", true, "\"deviceName\":\"USB Mic\",\"requestedDeviceMissing\":true"},
+           {"{\"deviceName\":5}", false, "invalid args"}}) {
     auto a = call("start_native_recording", c.args);
     EXPECT_EQ(a.ok, c.ok) << c.args << " " << a.text;
     EXPECT_NE(a.text.find(c.has), std::string::npos) << c.args << " " << a.text;
-    if (a.ok) EXPECT_EQ(call("stop_native_recording", "{}").text, std::string("No microphone audio was captured. Check "
-              "microphone permission, the selected input device, and whether the microphone is muted."));
+    if (a.ok)
+      EXPECT_EQ(call("stop_native_recording", "{}").text,
+                std::string("No microphone audio was captured. Check "
+                            "microphone permission, the selected input device, and whether the microphone is muted."));
   }
 }
 

@@ -41,13 +41,16 @@ std::string describe(int rv, Phase phase) {
 
 struct Collection {
   cubeb_device_collection list{};
-  std::shared_ptr<CubebCapture::Context> context;
-  ~Collection() { cubeb_device_collection_destroy(context->ctx, &list); }
+  std::shared_ptr<CubebCapture::Context> context;  // set only once `list` holds an enumeration
+  ~Collection() {
+    if (context) cubeb_device_collection_destroy(context->ctx, &list);
+  }
 };
 
 class CubebDevice : public AudioInputDevice {
  public:
-  CubebDevice(std::shared_ptr<Collection> owner, const cubeb_device_info& info) : owner_(std::move(owner)), info_(info) {}
+  CubebDevice(std::shared_ptr<Collection> owner, const cubeb_device_info& info)
+      : owner_(std::move(owner)), info_(info) {}
 
   util::Result<std::string> name() const override {
     const char* name = info_.friendly_name ? info_.friendly_name : info_.device_id;
