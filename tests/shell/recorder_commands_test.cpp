@@ -72,10 +72,10 @@ TEST_F(RecorderCommands, DeviceNameArgument) {
     auto a = call("start_native_recording", c.args);
     EXPECT_EQ(a.ok, c.ok) << c.args << " " << a.text;
     EXPECT_NE(a.text.find(c.has), std::string::npos) << c.args << " " << a.text;
-    if (a.ok)
-      EXPECT_EQ(call("stop_native_recording", "{}").text,
-                std::string("No microphone audio was captured. Check "
-                            "microphone permission, the selected input device, and whether the microphone is muted."));
+    if (!a.ok) continue;
+    EXPECT_EQ(call("stop_native_recording", "{}").text,
+              "No microphone audio was captured. Check microphone permission, the selected input device, and whether "
+              "the microphone is muted.");
   }
 }
 
