@@ -222,8 +222,7 @@ util::Result<PasteOutcome> paste_text(PasteDevices& devices, ClipboardRestoreSta
   if (!send_paste_keystroke(devices, wait.ok, wait.window)) return PasteOutcome{false, true, "clipboard"};
 
   if (source) {
-    uint64_t token =
-        state.schedule(std::move(previous_marker), content_signature("text", text), std::move(*source));
+    uint64_t token = state.schedule(std::move(previous_marker), content_signature("text", text), std::move(*source));
     if (schedule_restore) schedule_restore(token);
   }
   return PasteOutcome{true, true, "windows-sendinput"};

@@ -50,7 +50,7 @@ util::Status write_clipboard_text(platform::Clipboard& clipboard, std::string_vi
 struct PendingClipboardRestore {
   ClipboardMarker previous_marker;  // what the marker reports while this restore is pending
   ClipboardMarker pasted_marker;
-  ClipboardSnapshot previous;       // what the restore writes back
+  ClipboardSnapshot previous;  // what the restore writes back
   uint64_t token = 0;
 };
 

@@ -6,16 +6,22 @@
 #error "PARLUNE_CUE_DIR must name the folder of the cue files"
 #endif
 
-#define PARLUNE_CUE(sym, file)                                        \
-  __asm__(".section .rodata\n"                                        \
-          ".balign 16\n"                                              \
-          ".global parlune_cue_" #sym "\n"                            \
-          "parlune_cue_" #sym ":\n"                                   \
-          ".incbin \"" PARLUNE_CUE_DIR "/" file "\"\n"                \
-          ".global parlune_cue_" #sym "_end\n"                        \
-          "parlune_cue_" #sym "_end:\n"                               \
-          ".previous\n");                                             \
-  extern "C" const uint8_t parlune_cue_##sym[];                       \
+#define PARLUNE_CUE(sym, file)                  \
+  __asm__(                                      \
+      ".section .rodata\n"                      \
+      ".balign 16\n"                            \
+      ".global parlune_cue_" #sym               \
+      "\n"                                      \
+      "parlune_cue_" #sym                       \
+      ":\n"                                     \
+      ".incbin \"" PARLUNE_CUE_DIR "/" file     \
+      "\"\n"                                    \
+      ".global parlune_cue_" #sym               \
+      "_end\n"                                  \
+      "parlune_cue_" #sym                       \
+      "_end:\n"                                 \
+      ".previous\n");                           \
+  extern "C" const uint8_t parlune_cue_##sym[]; \
   extern "C" const uint8_t parlune_cue_##sym##_end[];
 
 PARLUNE_CUE(0_0, "drum-warm-conga-start.wav")
@@ -44,9 +50,13 @@ struct Span {
   const uint8_t* end;
 };
 
-#define PARLUNE_CUE_ROW(s) \
-  {Span{parlune_cue_##s##_0, parlune_cue_##s##_0_end}, Span{parlune_cue_##s##_1, parlune_cue_##s##_1_end}, \
-   Span{parlune_cue_##s##_2, parlune_cue_##s##_2_end}, Span{parlune_cue_##s##_3, parlune_cue_##s##_3_end}}
+#define PARLUNE_CUE_ROW(s)                                                                                  \
+  {                                                                                                         \
+    Span{parlune_cue_##s##_0, parlune_cue_##s##_0_end}, Span{parlune_cue_##s##_1, parlune_cue_##s##_1_end}, \
+        Span{parlune_cue_##s##_2, parlune_cue_##s##_2_end}, Span {                                          \
+      parlune_cue_##s##_3, parlune_cue_##s##_3_end                                                          \
+    }                                                                                                       \
+  }
 
 const Span kAssets[4][4] = {PARLUNE_CUE_ROW(0), PARLUNE_CUE_ROW(1), PARLUNE_CUE_ROW(2), PARLUNE_CUE_ROW(3)};
 

@@ -29,7 +29,8 @@ struct WavFormat {
 }  // namespace
 
 util::Result<float> read_wav_sample(std::span<const uint8_t> data, size_t offset, uint16_t bits) {
-  if (bits != 16 && bits != 24 && bits != 32) return util::error("Unsupported PCM bit depth: " + std::to_string(bits) + ".");
+  if (bits != 16 && bits != 24 && bits != 32)
+    return util::error("Unsupported PCM bit depth: " + std::to_string(bits) + ".");
   size_t width = bits / 8;
   if (offset > data.size() || data.size() - offset < width)
     return util::error("Unexpected end of WAV data while reading " + std::to_string(bits) + "-bit sample.");
@@ -65,7 +66,8 @@ util::Result<DecodedCue> decode_cue_wav(std::span<const uint8_t> file) {
   }
   if (!fmt) return util::error("WAV file has no fmt chunk.");
   if (!data) return util::error("WAV file has no data chunk.");
-  if (fmt->code != 1) return util::error("Unsupported WAV format code " + std::to_string(fmt->code) + ". Only PCM is supported.");
+  if (fmt->code != 1)
+    return util::error("Unsupported WAV format code " + std::to_string(fmt->code) + ". Only PCM is supported.");
   if (fmt->channels == 0) return util::error("WAV file has zero channels.");
   if (fmt->bits != 16 && fmt->bits != 24 && fmt->bits != 32)
     return util::error("Unsupported WAV bit depth: " + std::to_string(fmt->bits) + ".");

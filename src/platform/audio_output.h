@@ -35,8 +35,7 @@ class OutputDevice {
   virtual ~OutputDevice() = default;
   virtual util::Result<OutputConfig> default_config() = 0;
   // A stream of the configuration's channels, rate and format with the default buffer size.
-  virtual util::Result<std::unique_ptr<OutputStream>> build_stream(const OutputConfig& config,
-                                                                   OutputDataCallback data,
+  virtual util::Result<std::unique_ptr<OutputStream>> build_stream(const OutputConfig& config, OutputDataCallback data,
                                                                    OutputErrorCallback error) = 0;
 };
 

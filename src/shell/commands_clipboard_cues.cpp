@@ -21,10 +21,14 @@ constexpr const char* kNoClipboard = "The clipboard is not available.";
 
 capture::Cue to_cue(records::SoundCue cue) {
   switch (cue) {
-    case records::SoundCue::start: return capture::Cue::Start;
-    case records::SoundCue::stop: return capture::Cue::Stop;
-    case records::SoundCue::success: return capture::Cue::Success;
-    case records::SoundCue::error: return capture::Cue::Error;
+    case records::SoundCue::start:
+      return capture::Cue::Start;
+    case records::SoundCue::stop:
+      return capture::Cue::Stop;
+    case records::SoundCue::success:
+      return capture::Cue::Success;
+    case records::SoundCue::error:
+      return capture::Cue::Error;
   }
   return capture::Cue::Start;
 }

@@ -22,9 +22,9 @@ class SipHasher13 {
   void compress(uint64_t block);
 
   uint64_t v0_, v1_, v2_, v3_;
-  uint64_t tail_ = 0;      // bytes not yet forming a whole block, little-endian
-  size_t tail_size_ = 0;   // 0..7
-  uint64_t total_ = 0;     // bytes fed, modulo 2^64 (only its low byte enters the hash)
+  uint64_t tail_ = 0;     // bytes not yet forming a whole block, little-endian
+  size_t tail_size_ = 0;  // 0..7
+  uint64_t total_ = 0;    // bytes fed, modulo 2^64 (only its low byte enters the hash)
 };
 
 }  // namespace util

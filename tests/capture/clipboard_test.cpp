@@ -74,7 +74,7 @@ TEST(ClipboardHtml, WrapperStrip) {
   };
   const Case cases[] = {
       {prefix + "<b>x</b>" + suffix, "<b>x</b>"},
-      {prefix + suffix, ""},                          // exactly 106 bytes
+      {prefix + suffix, ""},                               // exactly 106 bytes
       {prefix + "</body></htm", prefix + "</body></htm"},  // 104 bytes starting with the prefix
       {"<b>plain</b>", "<b>plain</b>"},
   };
@@ -109,8 +109,9 @@ TEST(Paste, SendsCtrlVAndSchedulesTheRestore) {
 TEST(Paste, HtmlIsRestoredWithItsTextAlternative) {
   Devices d;
   d.clipboard.text = "plain";
-  d.clipboard.html = "<html><head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"></head><body>"
-                     "</body></html>";
+  d.clipboard.html =
+      "<html><head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"></head><body>"
+      "</body></html>";
   ASSERT_TRUE(d.paste("hello"));
   d.state.restore(d.clipboard, d.scheduled.at(0));
   EXPECT_EQ(d.clipboard.text, "plain");

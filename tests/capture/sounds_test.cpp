@@ -117,8 +117,8 @@ TEST(ReadWavSample, WidthsAndErrors) {
     const char* error;
   };
   const Case cases[] = {
-      {1, 16, -1.0f, nullptr},                  // 0x8000
-      {0, 24, -1.0f, nullptr},                  // 0x800000 sign-extended
+      {1, 16, -1.0f, nullptr},                    // 0x8000
+      {0, 24, -1.0f, nullptr},                    // 0x800000 sign-extended
       {3, 24, 8388607.0f / 8388608.0f, nullptr},  // 0x7FFFFF
       {0, 32, float(int32_t(0xFF800000)) / 2147483648.0f, nullptr},
       {5, 24, 0, "Unexpected end of WAV data while reading 24-bit sample."},
@@ -256,8 +256,11 @@ TEST(OpenCuePlayback, FailureTexts) {
       {"config", [](Out& o) { o.config = util::error("device busy"); }, std::nullopt,
        "Unable to open audio output: device busy"},
       {"variant", [](Out&) {}, "nope", "Unknown sound variant: nope."},
-      {"format", [](Out& o) { o.config = platform::OutputConfig{48000, 2, SampleFormat::F64}; }, std::nullopt,
-       "Unsupported audio output sample format: F64."},
+      {"format",
+       [](Out& o) {
+         o.config = platform::OutputConfig{48000, 2, SampleFormat::F64};
+       },
+       std::nullopt, "Unsupported audio output sample format: F64."},
       {"build", [](Out& o) { o.build_error = "no stream"; }, std::nullopt,
        "Unable to configure audio output: no stream"},
       {"play", [](Out& o) { o.play_error = "refused"; }, std::nullopt, "Unable to play sound cue: refused"},

@@ -1,10 +1,14 @@
 // The X11 clipboard between two connections of its own kind on a private Xvfb: one offers, the
 // other reads through the selection protocol, for every form (text, HTML with its alternative,
-// file lists with bytes that need escaping, PNG images), and a second owner replaces the first.
+// file lists with bytes that need escaping, PNG images), a second owner replacing the first, large
+// contents in chunks, and the hand-over to a clipboard manager when the owner goes away.
 #include "platform/linux/x11_clipboard.h"
 
 // gtest first: Xlib defines macros (None, Bool) that its headers use as names.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -104,7 +108,8 @@ std::string run_clipboard_manager(const std::string& display_name, std::promise<
     unsigned long items, after;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(d, w, prop, 0, 1 << 20, True, AnyPropertyType, &type, &format, &items, &after, &data) ==
-            Success && data) {
+            Success &&
+        data) {
       saved.assign(reinterpret_cast<char*>(data), items);
       XFree(data);
     }

@@ -3,7 +3,10 @@
 #include "platform/linux/x11_errors.h"
 
 // gtest first: Xlib defines macros (None, Bool) that its headers use as names.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
+
 #include <X11/Xlib.h>
 
 #include "support/private_display.h"

@@ -62,8 +62,10 @@ TEST_F(ClipboardCueCommands, PasteWithAnArrayMarkerThenTheRestoreComesBack) {
 
 TEST_F(ClipboardCueCommands, PasteAnswers) {
   clipboard.set_text("mine");
-  EXPECT_EQ(call("paste_text", R"({"text":"x","expectedClipboardMarker":{"kind":"text","signature":"0000000000000000"}})").text,
-            R"({"pasted":false,"copied":false,"method":"clipboard-changed-kept"})");
+  EXPECT_EQ(
+      call("paste_text", R"({"text":"x","expectedClipboardMarker":{"kind":"text","signature":"0000000000000000"}})")
+          .text,
+      R"({"pasted":false,"copied":false,"method":"clipboard-changed-kept"})");
   windows.window = 0;
   EXPECT_EQ(call("paste_text", R"({"text":"x","expectedClipboardMarker":null})").text,
             R"({"pasted":false,"copied":true,"method":"clipboard"})");

@@ -19,9 +19,9 @@ class FakeAudioOutput : public platform::AudioOutput {
     std::condition_variable changed;
     bool gate_open = true;
     int streams_built = 0;
-    int streams_alive = 0;     // built and not yet dropped
-    int streams_playing = 0;   // started and not yet dropped
-    int streams_started = 0;   // ever started
+    int streams_alive = 0;    // built and not yet dropped
+    int streams_playing = 0;  // started and not yet dropped
+    int streams_started = 0;  // ever started
     OutputDataCallback last_data;
   };
 

@@ -14,7 +14,7 @@ namespace platform::fake {
 class FakeKeyboard : public platform::Keyboard {
  public:
   std::map<Key, int> held_polls;  // key -> how many more is_down() calls report it down (-1: always)
-  size_t accept = SIZE_MAX;        // events the next send() inserts; later sends insert everything
+  size_t accept = SIZE_MAX;       // events the next send() inserts; later sends insert everything
   std::vector<std::vector<KeyEvent>> sends;
 
   bool is_down(Key key) override {

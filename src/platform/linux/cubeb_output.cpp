@@ -19,12 +19,16 @@ namespace {
 
 std::string cubeb_error_text(int code) {
   switch (code) {
-    case CUBEB_ERROR_INVALID_FORMAT: return "the sample format is not supported";
-    case CUBEB_ERROR_INVALID_PARAMETER: return "invalid stream parameters";
-    case CUBEB_ERROR_NOT_SUPPORTED: return "the operation is not supported";
+    case CUBEB_ERROR_INVALID_FORMAT:
+      return "the sample format is not supported";
+    case CUBEB_ERROR_INVALID_PARAMETER:
+      return "invalid stream parameters";
+    case CUBEB_ERROR_NOT_SUPPORTED:
+      return "the operation is not supported";
     case CUBEB_ERROR_DEVICE_UNAVAILABLE:
       return "The requested device is no longer available. For example, it has been unplugged.";
-    default: return "the audio server reported an error";
+    default:
+      return "the audio server reported an error";
   }
 }
 

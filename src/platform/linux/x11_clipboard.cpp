@@ -39,7 +39,9 @@ const char* const kTextTargets[] = {"UTF8_STRING", "TEXT", "text/plain;charset=u
 std::string percent_decode(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
-    auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1; };
+    auto hex = [](char c) {
+      return c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1;
+    };
     if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
       out += char(hex(s[i + 1]) * 16 + hex(s[i + 2]));
       i += 2;
@@ -104,7 +106,8 @@ std::string html_as_utf8(const std::string& bytes) {
   if (!le && !be) return bytes;
   std::string out;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    uint32_t u = le ? uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8) : (uint8_t(bytes[i]) << 8) | uint8_t(bytes[i + 1]);
+    uint32_t u =
+        le ? uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8) : (uint8_t(bytes[i]) << 8) | uint8_t(bytes[i + 1]);
     if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
       uint32_t lo = le ? uint8_t(bytes[i + 2]) | (uint8_t(bytes[i + 3]) << 8)
                        : (uint8_t(bytes[i + 2]) << 8) | uint8_t(bytes[i + 3]);
@@ -304,9 +307,11 @@ struct X11Clipboard::Worker {
     XChangeProperty(display, window, timestamp, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
     XFlush(display);
     XEvent event;
-    if (wait_for([&](const XEvent& e) { return e.type == PropertyNotify && e.xproperty.window == window &&
-                                               e.xproperty.atom == timestamp; },
-                 event, kOwnerTimeout))
+    if (wait_for(
+            [&](const XEvent& e) {
+              return e.type == PropertyNotify && e.xproperty.window == window && e.xproperty.atom == timestamp;
+            },
+            event, kOwnerTimeout))
       return event.xproperty.time;
     return CurrentTime;
   }
@@ -355,8 +360,8 @@ struct X11Clipboard::Worker {
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format,
-                           &items, &after, &data) != Success)
+    if (XGetWindowProperty(display, window, property, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format, &items,
+                           &after, &data) != Success)
       return std::nullopt;
     std::string bytes;
     if (data) {
@@ -380,11 +385,14 @@ struct X11Clipboard::Worker {
     XConvertSelection(display, clipboard, target, property, window, CurrentTime);
     XFlush(display);
     XEvent event;
-    bool answered = wait_for([&](const XEvent& e) {
-      return e.type == SelectionNotify && e.xselection.requestor == window && e.xselection.selection == clipboard;
-    }, event, kOwnerTimeout);
+    bool answered = wait_for(
+        [&](const XEvent& e) {
+          return e.type == SelectionNotify && e.xselection.requestor == window && e.xselection.selection == clipboard;
+        },
+        event, kOwnerTimeout);
     if (!answered) return util::error("The program that owns the clipboard did not answer.");
-    if (event.xselection.property == None) return util::error(std::string("The clipboard holds no ") + target_name + ".");
+    if (event.xselection.property == None)
+      return util::error(std::string("The clipboard holds no ") + target_name + ".");
     Atom type = None;
     auto bytes = take_property(type);
     if (!bytes) return util::error("The clipboard contents could not be read.");
@@ -396,10 +404,12 @@ struct X11Clipboard::Worker {
     std::string all;
     for (;;) {
       XEvent event;
-      bool arrived = wait_for([&](const XEvent& e) {
-        return e.type == PropertyNotify && e.xproperty.window == window && e.xproperty.atom == property &&
-               e.xproperty.state == PropertyNewValue;
-      }, event, kOwnerTimeout);
+      bool arrived = wait_for(
+          [&](const XEvent& e) {
+            return e.type == PropertyNotify && e.xproperty.window == window && e.xproperty.atom == property &&
+                   e.xproperty.state == PropertyNewValue;
+          },
+          event, kOwnerTimeout);
       if (!arrived) return util::error("The program that owns the clipboard stopped sending.");
       Atom type = None;
       auto chunk = take_property(type);

@@ -16,12 +16,18 @@ namespace {
 
 std::vector<KeySym> keysyms_of(Key key) {
   switch (key) {
-    case Key::Ctrl: return {XK_Control_L, XK_Control_R};
-    case Key::Alt: return {XK_Alt_L, XK_Alt_R};
-    case Key::Shift: return {XK_Shift_L, XK_Shift_R};
-    case Key::SuperLeft: return {XK_Super_L};
-    case Key::SuperRight: return {XK_Super_R};
-    case Key::V: return {XK_v};
+    case Key::Ctrl:
+      return {XK_Control_L, XK_Control_R};
+    case Key::Alt:
+      return {XK_Alt_L, XK_Alt_R};
+    case Key::Shift:
+      return {XK_Shift_L, XK_Shift_R};
+    case Key::SuperLeft:
+      return {XK_Super_L};
+    case Key::SuperRight:
+      return {XK_Super_R};
+    case Key::V:
+      return {XK_v};
   }
   return {};
 }
