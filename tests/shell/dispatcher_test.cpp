@@ -39,7 +39,8 @@ struct Dispatch : ::testing::Test {
 };
 
 TEST_F(Dispatch, TableHasEveryCommandWithItsKind) {
-  const std::set<std::string_view> async = {"launch_at_login_status", "set_launch_at_login", "updater_install",
+  // The engine run and the model copy are long: they run off the main thread, answering the same.
+  const std::set<std::string_view> async = {"transcribe_quiren", "import_quiren_model","launch_at_login_status", "set_launch_at_login", "updater_install",
                                             "updater_check_now", "benchmark_tier", "download_quiren_model",
                                             "list_input_devices", "start_native_recording", "stop_native_recording",
                                             "network_diagnostics_check", "nimbra_transcription_request"};
