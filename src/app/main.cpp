@@ -1,6 +1,7 @@
 // Entry point: the Linux desktop backend and the shell's run.
 #include "platform/linux/cubeb_capture.h"
 #include "platform/linux/cubeb_output.h"
+#include "platform/linux/exec_program_install.h"
 #include "platform/linux/gio_launcher.h"
 #include "platform/linux/gtk_tray.h"
 #include "platform/linux/linux_hardware_facts.h"
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
   more.provide<platform::Launcher>(launcher);
   platform::linux_backend::GtkTray tray;
   more.provide<platform::Tray>(tray);
+  platform::linux_backend::ExecProgramInstall program_install;
+  more.provide<platform::ProgramInstall>(program_install);
   platform::linux_backend::LinuxHardwareFacts hardware;
   more.provide<platform::HardwareFacts>(hardware);
   return shell::run({env, folders, clock, host, more});

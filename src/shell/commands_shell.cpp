@@ -9,6 +9,7 @@
 #include "shell/network_diagnostics.h"
 #include "shell/permission_settings.h"
 #include "shell/tray.h"
+#include "shell/updater.h"
 
 namespace shell::handlers {
 namespace {
@@ -90,9 +91,9 @@ Answer open_permission_settings(const App& app, CommandArgs& args) {
   return status_answer(shell::open_permission_settings(app.service<platform::Launcher>(), settings_page(target)));
 }
 
-Answer updater_install(const App&, CommandArgs&) { return not_built("updater_install"); }
+Answer updater_install(const App& app, CommandArgs&) { return status_answer(shell::updater_install(app)); }
 
-Answer updater_check_now(const App&, CommandArgs&) { return not_built("updater_check_now"); }
+Answer updater_check_now(const App& app, CommandArgs&) { return value(check_for_update(app)); }
 
 Answer network_diagnostics_check(const App& app, CommandArgs&) {
   auto report = shell::network_diagnostics_check(diagnostics_targets(app.context().hosts), app.clock());

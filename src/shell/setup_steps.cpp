@@ -3,6 +3,7 @@
 #include "capture/storage.h"
 #include "shell/startup.h"
 #include "shell/tray.h"
+#include "shell/updater.h"
 
 namespace shell {
 
@@ -10,7 +11,7 @@ SetupSteps default_setup_steps() {
   return SetupSteps{
       [](const App& app) { return capture::init_history_store(app.folders()); },
       [](const App& app) { return create_tray(app); },
-      [](const App&, std::chrono::seconds) {},
+      [](const App& app, std::chrono::seconds first_delay) { update_check_loop(app, first_delay); },
   };
 }
 

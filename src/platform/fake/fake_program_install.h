@@ -1,0 +1,22 @@
+// A program file chosen by the test; a restart is only recorded.
+#pragma once
+
+#include <optional>
+
+#include "platform/program_install.h"
+
+namespace platform::fake {
+
+class FakeProgramInstall : public ProgramInstall {
+ public:
+  std::filesystem::path file;
+  std::vector<std::vector<std::string>> restarts;
+
+  util::Result<std::filesystem::path> program_file() override { return file; }
+  util::Status restart(const std::vector<std::string>& args) override {
+    restarts.push_back(args);
+    return {};
+  }
+};
+
+}  // namespace platform::fake

@@ -1,0 +1,35 @@
+// Keeping the application up to date: the background schedule (a first check shortly after start,
+// then one a day on fixed ticks), the check the pages ask for, and the install. Every check works
+// from scratch and announces a found update to all windows with "parlune://update-available".
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "records/shell_records.h"
+#include "shell/app.h"
+#include "shell/update_facility.h"
+
+namespace shell {
+
+inline constexpr std::chrono::seconds kUpdateCheckPeriod{86'400};
+
+// RFC 3339; the fraction only when not zero, without trailing zeros; "Z" for a zero offset. Empty
+// without a date, for a year outside 0 to 9999, or for an offset with a seconds part.
+std::string format_pub_date(const std::optional<PubDate>& date);
+
+// Settings from the context, the program file from the platform.
+util::Result<Updater> prepare_updater(const App& app);
+
+records::UpdateCheckResult check_for_update(const App& app);
+
+// Runs on the runtime's timers until the runtime stops; the checks run on its blocking pool.
+void update_check_loop(const App& app, std::chrono::seconds first_delay,
+                       std::chrono::milliseconds period = kUpdateCheckPeriod,
+                       std::function<void(const App&)> check = [](const App& a) { (void)check_for_update(a); });
+
+// Answers the error text, or null when the restart request returned.
+util::Status updater_install(const App& app);
+
+}  // namespace shell

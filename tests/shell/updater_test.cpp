@@ -1,0 +1,258 @@
+// The updater against a loopback server, with a minisign key pair made at test time: checks,
+// the event, the install that replaces the program file only for a good signature, the restart
+// marker, and the daily schedule with a short period.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include "platform/fake/fake_program_install.h"
+#include "shell/minisign.h"
+#include "shell/restart_marker.h"
+#include "shell/updater.h"
+#include "support/command_runner.h"
+#include "support/loopback_server.h"
+#include "util/base64.h"
+#include "util/process_runner.h"
+
+namespace {
+
+using testing_support::http_reply;
+using testing_support::LoopbackServer;
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::string unpadded_base64(const std::string& bytes) {
+  std::string text = util::base64_encode(bytes);
+  while (!text.empty() && text.back() == '=') text.pop_back();
+  return text;
+}
+
+// A key pair of Debian's minisign, made in `dir`.
+struct KeyPair {
+  std::filesystem::path dir, pub, sec;
+  explicit KeyPair(const std::filesystem::path& d) : dir(d), pub(d / "key.pub"), sec(d / "key.sec") {
+    std::filesystem::create_directories(dir);
+    auto made = util::run_process({"/usr/bin/minisign", {"-G", "-W", "-p", pub.string(), "-s", sec.string()}});
+    EXPECT_TRUE(made && made->run.exit_code == 0);
+  }
+  // The .minisig text for `bytes`; `legacy` makes an unhashed ("Ed") signature.
+  std::string sign(const std::string& bytes, bool legacy = false) {
+    auto file = dir / "payload";
+    write_file(file, bytes);
+    std::vector<std::string> args{"-S", "-s", sec.string(), "-m", file.string(), "-x", (dir / "payload.sig").string()};
+    if (legacy) args.push_back("-l");
+    auto signed_ = util::run_process({"/usr/bin/minisign", args});
+    EXPECT_TRUE(signed_ && signed_->run.exit_code == 0);
+    return read_file(dir / "payload.sig");
+  }
+  std::string pubkey_setting() { return unpadded_base64(read_file(pub)); }
+};
+
+TEST(Minisign, VerifiesHashedAndLegacySignaturesAndNothingElse) {
+  testing_support::TempDir temp;
+  KeyPair keys(temp.path() / "a"), other(temp.path() / "b");
+  auto key = shell::parse_minisign_public_key(read_file(keys.pub));
+  ASSERT_TRUE(key) << key.error();
+  std::string package = "new program bytes";
+  auto hashed = keys.sign(package);
+  EXPECT_TRUE(shell::minisign_verify(*key, hashed, package));
+  EXPECT_TRUE(shell::minisign_verify(*key, keys.sign(package, true), package));
+
+  EXPECT_FALSE(shell::minisign_verify(*key, hashed, package + "x"));
+  EXPECT_FALSE(shell::minisign_verify(*key, other.sign(package), package));
+  auto forged_comment = hashed;
+  forged_comment.replace(forged_comment.find("\ntrusted comment: ") + 18, 1, "X");
+  EXPECT_FALSE(shell::minisign_verify(*key, forged_comment, package));
+  EXPECT_FALSE(shell::minisign_verify(*key, "", package));
+  EXPECT_FALSE(shell::parse_minisign_public_key("untrusted comment: x\nnot base64!"));
+}
+
+TEST(PubDate, Forms) {
+  auto formatted = [](const char* text) { return shell::format_pub_date(shell::parse_pub_date(text)); };
+  EXPECT_EQ(formatted("2025-03-01T00:00:00Z"), "2025-03-01T00:00:00Z");
+  EXPECT_EQ(formatted("2025-03-01T10:30:00+05:30"), "2025-03-01T10:30:00+05:30");
+  EXPECT_EQ(formatted("2025-03-01T10:30:00.120-01:00"), "2025-03-01T10:30:00.12-01:00");
+  EXPECT_EQ(formatted("2025-03-01t10:30:00.000000001z"), "2025-03-01T10:30:00.000000001Z");
+  EXPECT_EQ(shell::format_pub_date(std::nullopt), "");
+  shell::PubDate odd;
+  odd.offset_seconds = 3601;
+  EXPECT_EQ(shell::format_pub_date(odd), "") << "an offset with seconds";
+  odd = {};
+  odd.year = 10000;
+  EXPECT_EQ(shell::format_pub_date(odd), "");
+  for (auto bad : {"2025-02-29T00:00:00Z", "2025-03-01", "2025-03-01T24:00:00Z", "2025-03-01T00:00:00",
+                   "2025-03-01T00:00:00+5:30", "2025-03-01T00:00:00.Z", "2025-03-01T00:00:00.1234567890Z"})
+    EXPECT_FALSE(shell::parse_pub_date(bad)) << bad;
+}
+
+TEST(Versions, StrictlyNewerOnly) {
+  struct Case {
+    const char *a, *b;
+    int order;
+  };
+  for (auto c : {Case{"0.3.58", "0.3.57", 1}, Case{"0.3.57", "0.3.57", 0}, Case{"0.3.56", "0.3.57", -1},
+                 Case{"0.10.0", "0.9.9", 1}, Case{"1.0.0-beta", "1.0.0", -1}, Case{"1.0.0-beta.2", "1.0.0-beta.11", -1},
+                 Case{"1.0.0-beta", "1.0.0-alpha.1", 1}, Case{"1.0.0-1", "1.0.0-a", -1},
+                 Case{"1.0.0-a", "1.0.0-a.1", -1}, Case{"0.3.57+build.9", "0.3.57", 0}})
+    EXPECT_EQ(shell::compare_versions(c.a, c.b), c.order) << c.a << " vs " << c.b;
+  for (auto bad : {"", "1.2", "1.2.3.4", "v1.2.3", "1.2.x", "1.2.3-", "1..3"})
+    EXPECT_FALSE(shell::compare_versions(bad, "1.2.3")) << bad;
+}
+
+struct Updates : ::testing::Test {
+  testing_support::AppFixture f;
+  LoopbackServer server;
+  KeyPair keys{f.temp.path() / "keys"};
+  platform::fake::FakeProgramInstall install;
+  const std::string package = "#!/bin/sh\necho new parlune\n";
+
+  Updates() {
+    std::filesystem::create_directories(f.temp.path() / "opt");
+    install.file = f.temp.path() / "opt" / "parlune";
+    write_file(install.file, "old program");
+    ::chmod(install.file.c_str(), 0750);
+    f.more.provide<platform::ProgramInstall>(install);
+    f.context.identity.version = "0.3.57";
+    f.context.updater.endpoints = {server.url("/latest.json")};
+    f.context.updater.pubkey = keys.pubkey_setting();
+    f.env.argv = {"/opt/parlune/parlune", "--autostart"};
+  }
+  std::string manifest(const std::string& version, const std::string& signature, const std::string& extra = "") {
+    return R"({"version":")" + version + R"(",)" + extra + R"("platforms":{"linux-x86_64":{"url":")" +
+           server.url("/pkg") + R"(","signature":")" + util::base64_encode(signature) + R"("}}})";
+  }
+  void serve(const std::string& manifest_text, testing_support::Reply pkg) {
+    server.route("/latest.json", http_reply(200, "OK", manifest_text));
+    server.route("/pkg", std::move(pkg));
+    server.start();
+  }
+  bool marker_exists() { return std::filesystem::exists(*shell::restart_marker_path(f.env, f.folders)); }
+  std::size_t files_in_program_folder() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(install.file.parent_path()), {}));
+  }
+};
+
+TEST_F(Updates, NewerVersionIsAnnouncedBeforeTheAnswer) {
+  serve(manifest("0.3.58", keys.sign(package), R"("notes":"Faster \"paste\".","pub_date":"2025-03-01T10:30:00.120+05:30",)"),
+        http_reply(200, "OK", package));
+  auto answer = testing_support::call_command(f, "updater_check_now");
+  std::string info =
+      R"({"version":"0.3.58","currentVersion":"0.3.57","pubDate":"2025-03-01T10:30:00.12+05:30","notes":"Faster \"paste\"."})";
+  EXPECT_EQ(answer.text, R"({"kind":"available","info":)" + info + R"(,"error":null})");
+  auto events = f.desktop.events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].event, "parlune://update-available");
+  EXPECT_EQ(events[0].target, "");
+  EXPECT_EQ(events[0].payload, info);
+}
+
+TEST_F(Updates, ManifestWithoutNotesOrDateGivesEmptyTexts) {
+  serve(manifest("1.0.0", keys.sign(package)), http_reply(200, "OK", package));
+  auto result = shell::check_for_update(f.app);
+  ASSERT_TRUE(result.info);
+  EXPECT_EQ(result.info->pub_date, "");
+  EXPECT_EQ(result.info->notes, "");
+}
+
+TEST_F(Updates, SameOrOlderVersionIsUpToDate) {
+  serve(manifest("0.3.57", keys.sign(package)), http_reply(200, "OK", package));
+  EXPECT_EQ(testing_support::call_command(f, "updater_check_now").text, R"({"kind":"upToDate","info":null,"error":null})");
+  f.context.identity.version = "0.4.0";
+  EXPECT_EQ(shell::check_for_update(f.app).kind, records::UpdateCheckKind::up_to_date);
+  EXPECT_TRUE(f.desktop.events().empty());
+
+  auto answer = testing_support::call_command(f, "updater_install");
+  EXPECT_EQ(answer.text, "No update is currently available.");
+  EXPECT_FALSE(marker_exists());
+}
+
+TEST_F(Updates, UnpreparedUpdaterTextsDifferByPrefix) {
+  f.context.updater.pubkey = "not a key";
+  server.start();
+  auto check = testing_support::call_command(f, "updater_check_now");
+  EXPECT_EQ(check.text,
+            R"({"kind":"failed","info":null,"error":"Updater plugin unavailable: the updater's public key is not base64 text"})");
+  auto install_answer = testing_support::call_command(f, "updater_install");
+  EXPECT_EQ(install_answer.text, "the updater's public key is not base64 text");
+}
+
+TEST_F(Updates, FailedCheck) {
+  server.start();  // no route: 404
+  auto result = shell::check_for_update(f.app);
+  EXPECT_EQ(result.kind, records::UpdateCheckKind::failed);
+  EXPECT_EQ(result.error, "Update check failed: Manifest request failed with status: 404 Not Found");
+  EXPECT_EQ(testing_support::call_command(f, "updater_install").text,
+            "Update check failed: Manifest request failed with status: 404 Not Found");
+}
+
+TEST_F(Updates, GoodSignatureReplacesTheProgramAndRestarts) {
+  serve(manifest("0.3.58", keys.sign(package)), http_reply(200, "OK", package));
+  auto answer = testing_support::call_command(f, "updater_install");
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_EQ(answer.text, "null");
+  EXPECT_EQ(read_file(install.file), package);
+  struct stat st {};
+  ::stat(install.file.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0750u) << "the installed file keeps its mode";
+  EXPECT_EQ(files_in_program_folder(), 1u) << "no temporary file is left";
+  EXPECT_TRUE(marker_exists());
+  EXPECT_TRUE(f.state.lifecycle.quitting.load());
+  EXPECT_EQ(install.restarts, (std::vector<std::vector<std::string>>{{"/opt/parlune/parlune", "--autostart"}}));
+  EXPECT_TRUE(f.desktop.events().empty()) << "install sends no event";
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].rfind("GET /latest.json ", 0), 0u);
+  EXPECT_EQ(requests[1].rfind("GET /pkg ", 0), 0u);
+}
+
+TEST_F(Updates, BadSignatureInstallsNothing) {
+  serve(manifest("0.3.58", keys.sign(package + "tampered")), http_reply(200, "OK", package));
+  auto answer = testing_support::call_command(f, "updater_install");
+  EXPECT_EQ(answer.text, "Install failed: the signature does not match the update package");
+  EXPECT_EQ(read_file(install.file), "old program");
+  EXPECT_EQ(files_in_program_folder(), 1u);
+  EXPECT_TRUE(marker_exists()) << "the marker is written before the download and stays";
+  EXPECT_FALSE(f.state.lifecycle.quitting.load());
+  EXPECT_TRUE(install.restarts.empty());
+}
+
+TEST_F(Updates, SignatureOfAnotherKeyInstallsNothing) {
+  KeyPair stranger(f.temp.path() / "stranger");
+  serve(manifest("0.3.58", stranger.sign(package)), http_reply(200, "OK", package));
+  auto answer = testing_support::call_command(f, "updater_install");
+  EXPECT_EQ(answer.text, "Install failed: the signature was made with another key");
+  EXPECT_EQ(read_file(install.file), "old program");
+}
+
+TEST_F(Updates, DownloadStatusIsReported) {
+  serve(manifest("0.3.58", keys.sign(package)), http_reply(404, "Gone Fishing", ""));
+  auto answer = testing_support::call_command(f, "updater_install");
+  EXPECT_EQ(answer.text, "Install failed: `Download request failed with status: 404 Not Found`");
+  EXPECT_TRUE(marker_exists());
+  auto requests = server.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_NE(requests.back().find("\r\nAccept: application/octet-stream\r\n"), std::string::npos) << requests.back();
+}
+
+TEST_F(Updates, ScheduledChecksAnnounceTheSameUpdateEachTime) {
+  serve(manifest("0.3.58", keys.sign(package)), http_reply(200, "OK", package));
+  shell::update_check_loop(f.app, std::chrono::seconds(0), std::chrono::milliseconds(50));
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (f.desktop.events().size() < 3 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto events = f.desktop.events();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[0].payload, events[2].payload);
+}
+
+}  // namespace
