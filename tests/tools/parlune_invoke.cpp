@@ -1,7 +1,8 @@
 // parlune-invoke: runs commands through the application's own dispatcher and bodies, on the Linux
 // backend, without windows. One command from the arguments, or a script of lines from standard
-// input:  NAME JSON-ARGS | spawn NAME JSON-ARGS | sleep MS.  Answers print as "ok JSON" or
-// "err TEXT"; events the native half emits print as "event NAME TARGET JSON".
+// input:  NAME JSON-ARGS | spawn NAME JSON-ARGS | sleep MS | init_history_store (the start-up step).
+// Answers print as "ok JSON" or "err TEXT"; events the native half emits print as
+// "event NAME TARGET JSON".
 #include <glib.h>
 
 #include <chrono>
@@ -27,6 +28,7 @@
 #include "platform/linux/x11_keyboard.h"
 #include "shell/app.h"
 #include "shell/invoke_handler.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -116,6 +118,16 @@ void start_call(const shell::App& app, Pending& pending, std::string name, std::
   });
 }
 
+// The program prepares the history store in its set-up hook; a script asks for that step by name.
+void init_history_store(const shell::App& app, Pending& pending) {
+  pending.add();
+  app.desktop().post_to_main([&app, &pending] {
+    auto ready = shell::default_setup_steps().init_history_store(app);
+    print_line(ready ? std::string("ok null") : "err " + one_line(ready.error()));
+    pending.done();
+  });
+}
+
 // Splits "NAME REST" at the first blank; REST defaults to "{}".
 std::pair<std::string, std::string> split_command(const std::string& line) {
   auto blank = line.find(' ');
@@ -130,6 +142,9 @@ void run_script(const shell::App& app, Pending& pending, std::istream& in) {
     auto [word, rest] = split_command(line);
     if (word == "sleep") {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::stoul(rest)));
+    } else if (word == "init_history_store") {
+      init_history_store(app, pending);
+      pending.wait_until(0);
     } else if (word == "spawn") {
       auto [name, args] = split_command(rest);
       start_call(app, pending, name, args);
