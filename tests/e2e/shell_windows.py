@@ -3,7 +3,8 @@
 the single instance, under a private Xvfb display with openbox.
 
 Scenarios:
-  1. A normal start: both pages load and the placeholder page's bridge checks answer; "main" is
+  1. A normal start: both pages load and the page's bridge checks (run when the shell marks the pages
+     for them with PARLUNE_PAGE_SELFTEST=1) answer; "main" is
      shown, the companion exists but stays hidden; closing "main" only hides it.
   2. A start with --autostart (reusing the runtime folder, so the socket file that the first, killed
      instance left behind must be taken over): "main" stays hidden; a second launch exits 0 at once
@@ -28,11 +29,11 @@ WAIT = 30  # seconds; WebKit starts in 1-2 s, a busy 2-core machine needs more
 MAIN_TITLE = "^Parlune$"
 COMPANION_TITLE = "^Parlune Companion$"
 BRIDGE_LINES = {
-    "start_dictation": re.compile(r"parlune-bridge start_dictation ok session-\d+"),
-    "unknown command": re.compile(r"parlune-bridge no_such_command failed Command no_such_command not found"),
-    "stop_dictation": re.compile(r"parlune-bridge stop_dictation ok Dictation stopped"),
+    "start_dictation": re.compile(r"parlune-selftest start_dictation ok session-\d+"),
+    "unknown command": re.compile(r"parlune-selftest no_such_command failed Command no_such_command not found"),
+    "stop_dictation": re.compile(r"parlune-selftest stop_dictation ok Dictation stopped"),
     # loaded on demand, so the page's policy admits the packed scripts
-    "deep-link module": re.compile(r"parlune-bridge deep-link module loaded"),
+    "deep-link module": re.compile(r"parlune-selftest deep-link-module ok loaded"),
 }
 
 
@@ -165,6 +166,7 @@ def private_env(root):
     os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
     env["NO_AT_BRIDGE"] = "1"
     env["PARLUNE_WEBVIEW_CONSOLE"] = "1"
+    env["PARLUNE_PAGE_SELFTEST"] = "1"
     return env
 
 

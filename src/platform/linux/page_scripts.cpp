@@ -3,11 +3,13 @@
 // in every page, and the page cannot replace the functions the shell calls.
 #include "platform/linux/page_scripts.h"
 
+#include <cstdlib>
+
 #include "platform/linux/bridge_message.h"
 
 namespace platform::linux_backend {
 
-std::string window_user_script(std::string_view label) {
+std::string window_user_script(std::string_view label, bool self_test) {
   return R"JS((() => {
   const label = )JS" + json_string(label) + R"JS(;
   const listeners = new Map();
@@ -38,7 +40,12 @@ std::string window_user_script(std::string_view label) {
   Object.defineProperty(window, "__parlune_listen", fixed(listen));
   Object.defineProperty(window, "__parlune_event", fixed(deliver));
 })();
-)JS";
+)JS" + (self_test ? std::string("Object.defineProperty(window, \"__parlune_selftest\", { value: true });\n") : std::string());
+}
+
+bool page_self_test_requested() {
+  const char* value = std::getenv("PARLUNE_PAGE_SELFTEST");
+  return value && std::string_view(value) == "1";
 }
 
 std::string event_dispatch_script(std::string_view event, std::string_view payload_json) {

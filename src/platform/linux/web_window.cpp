@@ -39,7 +39,7 @@ WebWindow::WebWindow(const config::WindowDefinition& definition, WebKitWebContex
     : label_(definition.label), handlers_(std::move(handlers)) {
   content_ = webkit_user_content_manager_new();
   WebKitUserScript* script =
-      webkit_user_script_new(window_user_script(label_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(window_user_script(label_, page_self_test_requested()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);

@@ -1,0 +1,79 @@
+// Whole-program checks, run only when the shell marks the page for them (a test-only switch of the
+// shell). Each step logs one "parlune-selftest" line that the test reads from the console.
+import { invokeCommand, currentWindowLabel, emitEventTo, errorText, listenEvent } from "../bridge/native_bridge";
+import { availableMonitors, globalShortcuts, readAppVersion, windowHandle } from "../bridge/shell_api";
+import { fetchCueBytes } from "../sounds/cue_player";
+
+const log = (line: string) => console.log(`parlune-selftest ${line}`);
+
+export function selfTestRequested(): boolean {
+  return typeof window !== "undefined" && (window as unknown as { __parlune_selftest?: boolean }).__parlune_selftest === true;
+}
+
+async function step(name: string, run: () => Promise<string>): Promise<void> {
+  try {
+    log(`${name} ok ${await run()}`);
+  } catch (error) {
+    log(`${name} failed ${errorText(error, String(error))}`);
+  }
+}
+
+async function bridgeChecks(): Promise<void> {
+  // The shell's own commands, as the earlier placeholder page checked them.
+  await step("start_dictation", async () => String(await invokeCommand("start_dictation")));
+  await step("no_such_command", async () => String(await invokeCommand("no_such_command")));
+  await step("stop_dictation", async () => String(await invokeCommand("stop_dictation")));
+  await step("deep-link-module", async () => {
+    const module = await import("../bridge/deep_link");
+    return typeof module.currentDeepLinks === "function" ? "loaded" : "missing";
+  });
+  await step("app-version", readAppVersion);
+  await step("window:close", async () => String(await invokeCommand("window:close", { label: "main" })));
+  await step("global_shortcut:register_all", async () =>
+    String(await invokeCommand("global_shortcut:register_all", { shortcuts: ["Ctrl+Alt+F9"] })),
+  );
+  await step("monitors", async () => `${(await availableMonitors()).length}`);
+  await step("companion-size", async () => {
+    const companion = windowHandle("companion");
+    await companion.setSize(240, 100);
+    const size = await companion.outerSize();
+    return `${size.width}x${size.height}`;
+  });
+  await step("cue-fetch", async () => `${await fetchCueBytes("start", "electro-neon-switch")}`);
+}
+
+async function mainChecks(): Promise<void> {
+  await bridgeChecks();
+  let ponged = false;
+  await listenEvent("selftest-pong", (envelope) => {
+    if (ponged) return;
+    ponged = true;
+    log(`main heard selftest-pong ${JSON.stringify(envelope.payload)}`);
+  });
+  // The companion may still be loading: ask until it answers.
+  for (let attempt = 0; attempt < 120 && !ponged; attempt++) {
+    await emitEventTo("companion", "selftest-ping", { attempt }).catch(() => {});
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+  const shortcut = "CommandOrControl+Shift+F8";
+  await step("shortcut-register", async () => {
+    await globalShortcuts.register(shortcut, (event) => log(`shortcut ${event.shortcut} ${event.state}`));
+    return String(await globalShortcuts.isRegistered(shortcut));
+  });
+}
+
+async function companionChecks(): Promise<void> {
+  let answered = false;
+  await listenEvent<{ attempt: number }>("selftest-ping", () => {
+    if (answered) return;
+    answered = true;
+    log("companion heard selftest-ping");
+    void emitEventTo("main", "selftest-pong", { from: currentWindowLabel() });
+  });
+  log("companion listening");
+}
+
+export async function runSelfTest(label: string): Promise<void> {
+  if (label === "companion") await companionChecks();
+  else await mainChecks();
+}

@@ -1,0 +1,2 @@
+// Build-time constants injected by vite.config.ts.
+declare const __PARLUNE_VERSION__: string;

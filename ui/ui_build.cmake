@@ -1,0 +1,26 @@
+# Builds the web interface with Vite into the build folder, for the asset packer in config/. Any
+# change of a source, the build configuration, the lock file or a cue file rebuilds it. The npm
+# packages come from `npm ci` (scripts/setup.sh); the build never installs anything.
+find_program(PARLUNE_NPM npm REQUIRED)
+set(PARLUNE_UI_DIR ${CMAKE_SOURCE_DIR}/ui)
+set(PARLUNE_UI_OUT ${CMAKE_BINARY_DIR}/ui-dist)
+file(GLOB_RECURSE parlune_ui_sources CONFIGURE_DEPENDS ${PARLUNE_UI_DIR}/src/*)
+file(GLOB parlune_ui_cues CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/sounds/*.wav)
+set(PARLUNE_UI_STAMP ${CMAKE_BINARY_DIR}/ui-dist.stamp)
+add_custom_command(
+  OUTPUT ${PARLUNE_UI_STAMP}
+  COMMAND ${CMAKE_COMMAND} -E env PARLUNE_UI_OUT_DIR=${PARLUNE_UI_OUT} ${PARLUNE_NPM} run --silent build
+  COMMAND ${CMAKE_COMMAND} -E touch ${PARLUNE_UI_STAMP}
+  WORKING_DIRECTORY ${PARLUNE_UI_DIR}
+  DEPENDS ${parlune_ui_sources} ${parlune_ui_cues} ${PARLUNE_UI_DIR}/index.html ${PARLUNE_UI_DIR}/vite.config.ts
+    ${PARLUNE_UI_DIR}/tsconfig.json ${PARLUNE_UI_DIR}/package.json ${PARLUNE_UI_DIR}/package-lock.json
+  COMMENT "Building the web interface with Vite"
+  VERBATIM)
+
+if(PARLUNE_TESTS)
+  # Vitest for the logic, then the built page in Chromium under the production policy.
+  add_test(NAME ui_npm_tests COMMAND ${CMAKE_COMMAND} -E env PARLUNE_UI_OUT_DIR=${PARLUNE_UI_OUT}
+    PARLUNE_CSP_SOURCE=${CMAKE_SOURCE_DIR}/config/app_context.cpp ${PARLUNE_NPM} test
+    WORKING_DIRECTORY ${PARLUNE_UI_DIR})
+  set_tests_properties(ui_npm_tests PROPERTIES LABELS ui TIMEOUT 300)
+endif()

@@ -1,0 +1,43 @@
+// Builds the one page both windows load. The output is exactly: index.html, the main script, the
+// deep-link module (the only dynamic import, so the only other chunk), one style sheet and the
+// sixteen cue files, imported straight from resources/ so they stay byte-identical to the native
+// player's copies. The asset packer relies on that shape.
+import { defineConfig } from "vitest/config";
+
+function wavName(name: string | undefined): string {
+  // "electro-neon-switch-start.wav" -> "start"
+  const base = (name ?? "cue").replace(/\.wav$/, "");
+  const cue = base.slice(base.lastIndexOf("-") + 1);
+  return `assets/${cue}-[hash][extname]`;
+}
+
+export default defineConfig({
+  base: "/",
+  esbuild: { jsx: "automatic", jsxImportSource: "preact" },
+  server: { port: 1420, strictPort: true, fs: { allow: [".."] } },
+  define: { __PARLUNE_VERSION__: JSON.stringify(process.env.npm_package_version ?? "") },
+  build: {
+    outDir: process.env.PARLUNE_UI_OUT_DIR ?? "dist",
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    cssCodeSplit: false,
+    modulePreload: { polyfill: false },
+    reportCompressedSize: false,
+    target: "es2022",
+    rollupOptions: {
+      output: {
+        entryFileNames: "assets/index-[hash].js",
+        chunkFileNames: "assets/index-[hash].js",
+        assetFileNames: (info) => {
+          const name = info.names?.[0] ?? info.name;
+          if (name?.endsWith(".wav")) return wavName(name);
+          return "assets/index-[hash][extname]";
+        },
+      },
+    },
+  },
+  test: {
+    include: ["tests/unit/**/*.test.ts"],
+    environment: "node",
+  },
+});
