@@ -1,0 +1,52 @@
+// The three launch-at-login commands through the dispatcher, with the autostart folder inside the
+// test's private configuration folder and this test program as the program the entry names.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/fake/fake_launcher.h"
+#include "shell/autostart.h"
+#include "support/command_runner.h"
+
+namespace {
+
+using testing_support::call_command;
+
+struct LaunchAtLogin : ::testing::Test {
+  testing_support::AppFixture f;
+  platform::fake::FakeLauncher launcher;
+  LaunchAtLogin() { f.more.provide<platform::Launcher>(launcher); }
+  std::filesystem::path entry() { return *f.folders.roaming / "autostart" / "parlune.desktop"; }
+};
+
+TEST_F(LaunchAtLogin, EnableDisableAndStatus) {
+  EXPECT_EQ(call_command(f, "launch_at_login_status").text, "\"disabled\"");
+  EXPECT_EQ(call_command(f, "set_launch_at_login", R"({"enabled":false})").text, "\"disabled\"");
+  EXPECT_EQ(call_command(f, "set_launch_at_login", R"({"enabled":true})").text, "\"enabled\"");
+  ASSERT_TRUE(std::filesystem::exists(entry()));
+  std::ofstream(entry(), std::ios::app) << "Hidden=true\n";
+  EXPECT_EQ(call_command(f, "launch_at_login_status").text, "\"disabledByWindows\"");
+  EXPECT_EQ(call_command(f, "set_launch_at_login", R"({"enabled":true})").text, "\"disabledByWindows\"");
+  EXPECT_EQ(call_command(f, "set_launch_at_login", R"({"enabled":false})").text, "\"disabled\"");
+  EXPECT_FALSE(std::filesystem::exists(entry()));
+}
+
+TEST_F(LaunchAtLogin, WriteFailureIsTheAnswer) {
+  std::filesystem::create_directories(*f.folders.roaming);
+  std::ofstream(*f.folders.roaming / "autostart") << "a file where the folder should be";
+  auto answer = call_command(f, "set_launch_at_login", R"({"enabled":true})");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_NE(answer.text.find("(os error "), std::string::npos) << answer.text;
+}
+
+TEST_F(LaunchAtLogin, SettingsPage) {
+  EXPECT_EQ(call_command(f, "open_launch_at_login_settings").text, "null");
+  EXPECT_EQ(launcher.opened_pages, std::vector<platform::SettingsPage>{platform::SettingsPage::startup_apps});
+  launcher.settings_found = false;
+  EXPECT_EQ(call_command(f, "open_launch_at_login_settings").text,
+            "No settings program for startup applications was found on this desktop.");
+  launcher.settings_error = "Failed to execute child process (code 8)";
+  EXPECT_EQ(call_command(f, "open_launch_at_login_settings").text, "Failed to execute child process (code 8)");
+}
+
+}  // namespace
