@@ -1,15 +1,23 @@
 // Commands of the on-device engine, its models, calibration and tiers, and the cloud relay.
 // Each handler reads its arguments and calls the engine body with the engine's view of the app.
+#include "engine/calibration.h"
 #include "engine/engine_status.h"
 #include "engine/hardware_probe.h"
 #include "engine/installed_models.h"
 #include "engine/local_transcription.h"
+#include "engine/model_download.h"
+#include "engine/nimbra.h"
+#include "engine/runnable_tiers.h"
 #include "shell/command_support.h"
 #include "shell/engine_services.h"
 
 namespace shell::handlers {
 
-Answer runnable_tiers(const App&, CommandArgs&) { return not_built("runnable_tiers"); }
+Answer runnable_tiers(const App& app, CommandArgs&) {
+  auto tiers = engine::runnable_tiers(engine_context(app));
+  if (!tiers) return util::error(tiers.error());
+  return value(*tiers);
+}
 
 Answer detect_gpu(const App& app, CommandArgs&) {
   auto ctx = engine_context(app);
@@ -37,8 +45,7 @@ Answer import_quiren_model(const App& app, CommandArgs& args) {
 
 Answer cancel_quiren_download(const App&, CommandArgs& args) {
   PARLUNE_ARG(model_id, std::string, "modelId");
-  (void)model_id;
-  return not_built("cancel_quiren_download");
+  return value(engine::cancel_quiren_download(engine::process_download_registry(), model_id));
 }
 
 Answer select_quiren_model(const App& app, CommandArgs& args) {
@@ -55,19 +62,23 @@ Answer hardware_profile(const App& app, CommandArgs&) {
   return value(engine::hardware_profile(ctx.hardware, ctx.probe, app.env()));
 }
 
-Answer finalize_calibration(const App&, CommandArgs& args) {
+Answer finalize_calibration(const App& app, CommandArgs& args) {
   PARLUNE_ARG(measured_medium_rtf, float, "measuredMediumRtf");
   PARLUNE_ARG(medium_model_id, std::string, "mediumModelId");
-  (void)measured_medium_rtf, (void)medium_model_id;
-  return not_built("finalize_calibration");
+  return answer_of(engine::finalize_calibration(engine_context(app), measured_medium_rtf, medium_model_id));
 }
 
-Answer rerun_benchmark(const App&, CommandArgs&) { return not_built("rerun_benchmark"); }
+Answer rerun_benchmark(const App& app, CommandArgs&) {
+  auto removed = engine::rerun_benchmark(engine_context(app));
+  if (!removed) return util::error(removed.error());
+  return null_answer();
+}
 
-Answer write_runnable_tiers(const App&, CommandArgs& args) {
+Answer write_runnable_tiers(const App& app, CommandArgs& args) {
   PARLUNE_ARG(tiers, records::RunnableTiers, "tiers");
-  (void)tiers;
-  return not_built("write_runnable_tiers");
+  auto written = engine::write_runnable_tiers(engine_context(app), tiers);
+  if (!written) return util::error(written.error());
+  return null_answer();
 }
 
 // Runs on the blocking pool (asynchronous in the table): the engine may take many seconds, and the
@@ -86,25 +97,35 @@ Answer transcribe_quiren(const App& app, CommandArgs& args) {
   return answer_of(engine::transcribe_quiren(engine_context(app), request));
 }
 
-Answer benchmark_tier(const App&, CommandArgs& args) {
+// The run limit comes from the service registry when a test provides one.
+Answer benchmark_tier(const App& app, CommandArgs& args) {
   PARLUNE_ARG(model_id, std::string, "modelId");
-  (void)model_id;
-  return not_built("benchmark_tier");
+  const auto* injected = app.service<engine::CalibrationSettings>();
+  return answer_of(engine::benchmark_tier(engine_context(app), model_id,
+                                          injected ? *injected : engine::CalibrationSettings{}));
 }
 
-Answer download_quiren_model(const App&, CommandArgs& args) {
+// Sources and timings come from the service registry when a test or tool provides them.
+Answer download_quiren_model(const App& app, CommandArgs& args) {
   PARLUNE_ARG(model_id, std::string, "modelId");
-  (void)model_id;
-  return not_built("download_quiren_model");
+  const auto& hosts = app.context().hosts;
+  const auto* injected = app.service<engine::DownloadSettings>();
+  const auto settings =
+      injected ? *injected : engine::production_download_settings(hosts.download, hosts.support_email);
+  auto sink = [&app](std::string_view event, const std::string& payload) { app.emit_all(event, payload); };
+  return answer_of(engine::download_quiren_model(engine_context(app), settings, engine::process_download_registry(),
+                                                 sink, model_id));
 }
 
-Answer nimbra_transcription_request(const App&, CommandArgs& args) {
+Answer nimbra_transcription_request(const App& app, CommandArgs& args) {
   PARLUNE_ARG(api_base_url, std::string, "apiBaseUrl");
   PARLUNE_OPT(authorization, std::string, "authorization");
   PARLUNE_OPT(user_id, std::string, "userId");
   PARLUNE_ARG(body, json::Value, "body");
-  (void)api_base_url, (void)authorization, (void)user_id, (void)body;
-  return not_built("nimbra_transcription_request");
+  engine::NimbraRequest request{std::move(api_base_url), std::move(authorization), std::move(user_id),
+                                std::move(body)};
+  return answer_of(
+      engine::nimbra_transcription_request(request, engine::nimbra_settings(app.context().identity.version)));
 }
 
 }  // namespace shell::handlers
