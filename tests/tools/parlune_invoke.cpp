@@ -62,14 +62,21 @@ class InvokeDesktop : public platform::Desktop {
     return true;
   }
   void post_to_main(std::function<void()> task) override {
+    // Always through the loop: g_main_context_invoke would run the task at once on the calling
+    // thread whenever the loop is not iterating (before it runs, or between iterations), so a task
+    // could run off the main thread and a quit could come before the run and be lost.
     auto* boxed = new std::function<void()>(std::move(task));
-    g_main_context_invoke_full(
-        g_main_loop_get_context(loop_), G_PRIORITY_DEFAULT,
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        source,
         +[](gpointer data) -> gboolean {
           (*static_cast<std::function<void()>*>(data))();
           return G_SOURCE_REMOVE;
         },
         boxed, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_source_attach(source, g_main_loop_get_context(loop_));
+    g_source_unref(source);
   }
   void exit(int) override { g_main_loop_quit(loop_); }
 
