@@ -20,7 +20,7 @@ add_custom_command(
 if(PARLUNE_TESTS)
   # Vitest for the logic, then the built page in Chromium under the production policy.
   add_test(NAME ui_npm_tests COMMAND ${CMAKE_COMMAND} -E env PARLUNE_UI_OUT_DIR=${PARLUNE_UI_OUT}
-    PARLUNE_CSP_SOURCE=${CMAKE_SOURCE_DIR}/config/app_context.cpp ${PARLUNE_NPM} test
+    PARLUNE_PAGE_POLICY_TOOL=$<TARGET_FILE:parlune-page-policy> ${PARLUNE_NPM} test
     WORKING_DIRECTORY ${PARLUNE_UI_DIR})
   set_tests_properties(ui_npm_tests PROPERTIES LABELS ui TIMEOUT 300)
 endif()

@@ -1,0 +1,172 @@
+// Page tests: the built page, served from loopback with the shell's production policy, in Debian's
+// Chromium driven by playwright-core (no browser is downloaded). Checks that the web preview
+// renders, that no policy violation occurs (and that the policy is really enforced), that the page's
+// own cue files can be fetched, both themes, and the companion branch with a test-only fake bridge.
+//
+// Environment: PARLUNE_UI_OUT_DIR (the built page), PARLUNE_PAGE_POLICY_TOOL (prints the policy);
+// CTest sets both. CHROMIUM overrides /usr/bin/chromium.
+import { execFileSync } from "node:child_process";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { extname, join, normalize } from "node:path";
+import { chromium } from "playwright-core";
+
+const dist = process.env.PARLUNE_UI_OUT_DIR;
+const policyTool = process.env.PARLUNE_PAGE_POLICY_TOOL;
+if (!dist || !policyTool) {
+  console.log("page tests skipped: run them through ctest, which builds the page and the policy tool");
+  process.exit(0);
+}
+const policy = execFileSync(policyTool, { encoding: "utf8" }).trim();
+const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".css": "text/css; charset=utf-8", ".wav": "audio/wav" };
+
+function serve(root, headersFor) {
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    let file = normalize(join(root, path));
+    if (!file.startsWith(root) || !existsSync(file) || path.endsWith("/")) file = join(root, "index.html");
+    const type = types[extname(file)] ?? "application/octet-stream";
+    response.writeHead(200, { "Content-Type": type, ...headersFor(type) });
+    response.end(readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+const failures = [];
+async function check(name, run) {
+  try {
+    await run();
+    console.log(`ok: ${name}`);
+  } catch (error) {
+    failures.push(name);
+    console.log(`FAILED: ${name}: ${error?.stack ?? error}`);
+  }
+}
+function expectEqual(actual, expected, what) {
+  if (JSON.stringify(actual) !== JSON.stringify(expected))
+    throw new Error(`${what}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
+}
+
+// Records every policy violation and console error of a page, before any page script runs.
+async function watch(page) {
+  const seen = { violations: [], errors: [] };
+  await page.exposeFunction("__reportViolation", (v) => seen.violations.push(v));
+  await page.addInitScript(() => {
+    document.addEventListener("securitypolicyviolation", (e) =>
+      window.__reportViolation(`${e.violatedDirective} ${e.blockedURI}`),
+    );
+  });
+  page.on("console", (m) => m.type() === "error" && seen.errors.push(m.text()));
+  page.on("pageerror", (e) => seen.errors.push(String(e)));
+  return seen;
+}
+
+const server = await serve(dist, (type) => (type.startsWith("text/html") ? { "Content-Security-Policy": policy } : {}));
+const other = await serve(dist, () => ({ "Access-Control-Allow-Origin": "*" }));
+const origin = `http://127.0.0.1:${server.address().port}`;
+const otherOrigin = `http://127.0.0.1:${other.address().port}`;
+const cue = readdirSync(join(dist, "assets")).find((f) => f.startsWith("start-") && f.endsWith(".wav"));
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"] });
+
+try {
+  await check("the policy carries both script hashes and lets the page fetch its own files", async () => {
+    const scriptSrc = policy.split("; ").find((d) => d.startsWith("script-src "));
+    if (!/^script-src 'self'( 'sha256-[A-Za-z0-9+/]{43}='){2}$/.test(scriptSrc)) throw new Error(scriptSrc);
+    if (!policy.split("; ").find((d) => d.startsWith("connect-src ")).includes("'self'")) throw new Error(policy);
+  });
+
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const seen = await watch(page);
+  await page.goto(`${origin}/`);
+
+  await check("the web preview renders the main window", async () => {
+    await page.waitForSelector(".status-banner");
+    expectEqual(await page.getAttribute("body", "data-window"), "main", "window attribute");
+    expectEqual(await page.textContent("h1"), "Private Dictation.", "title");
+    expectEqual(await page.$$eval(".app-nav button", (b) => b.map((x) => x.textContent)), ["Dictation", "History", "Dictionary", "Settings"], "navigation");
+    expectEqual(await page.textContent(".status-banner"), "Quiren requires the desktop app runtime.", "status");
+  });
+
+  await check("the deep-link module loads on demand under the policy", async () => {
+    const script = readdirSync(join(dist, "assets")).filter((f) => f.endsWith(".js"));
+    const loaded = await page.evaluate(async (names) => {
+      for (const n of names) {
+        const m = await import(`/assets/${n}`);
+        if (typeof m.currentDeepLinks === "function") return true;
+      }
+      return false;
+    }, script);
+    expectEqual(loaded, true, "deep-link module");
+  });
+
+  await check("the page fetches its own cue file (connect-src 'self')", async () => {
+    const size = await page.evaluate(async (url) => (await (await fetch(url)).arrayBuffer()).byteLength, `/assets/${cue}`);
+    expectEqual(size, readFileSync(join(dist, "assets", cue)).length, "cue size");
+  });
+
+  await check("no policy violation and no error while the page runs", async () => {
+    expectEqual(seen.violations, [], "violations");
+    expectEqual(seen.errors, [], "console errors");
+  });
+
+  await check("the policy is enforced: a fetch to another origin is refused", async () => {
+    const outcome = await page.evaluate((url) => fetch(url).then(() => "fetched", () => "refused"), `${otherOrigin}/index.html`);
+    expectEqual(outcome, "refused", "foreign fetch");
+    await page.waitForTimeout(100);
+    if (!seen.violations.some((v) => v.startsWith("connect-src"))) throw new Error(`no violation seen: ${seen.violations}`);
+    seen.violations.length = 0;
+  });
+
+  const canvas = () => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  await check("the light theme is the default", async () => {
+    expectEqual(await page.getAttribute("body", "data-appearance"), "glass-light", "appearance");
+    expectEqual(await canvas(), "rgb(209, 216, 221)", "canvas");
+  });
+
+  await check("choosing Midnight switches to the dark tokens and is kept", async () => {
+    await page.click("text=Midnight");
+    expectEqual(await page.getAttribute("body", "data-appearance"), "dark", "appearance");
+    expectEqual(await canvas(), "rgb(10, 10, 12)", "canvas");
+    await page.reload();
+    await page.waitForSelector(".status-banner");
+    expectEqual(await page.getAttribute("body", "data-appearance"), "dark", "appearance after reload");
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("parlune-settings-v4")));
+    expectEqual(stored.appearanceMode, "dark", "stored appearance");
+    expectEqual(seen.violations, [], "violations");
+  });
+
+  await check("a display language translates the navigation", async () => {
+    await page.selectOption("select", "de");
+    expectEqual(await page.$$eval(".app-nav button", (b) => b.map((x) => x.textContent)), ["Diktat", "Verlauf", "Wörterbuch", "Einstellungen"], "navigation");
+  });
+  await context.close();
+
+  await check("the companion branch with a fake bridge: transparent page, dark tokens", async () => {
+    const companionContext = await browser.newContext();
+    const p = await companionContext.newPage();
+    const s = await watch(p);
+    await p.addInitScript(() => {
+      Object.defineProperty(window, "__parlune_window", { value: "companion" });
+      window.webkit = { messageHandlers: { parlune: { postMessage: async () => JSON.stringify({ ok: true, value: null }) } } };
+      localStorage.setItem("parlune-settings-v4", JSON.stringify({ appearanceMode: "glass-light" }));
+    });
+    await p.goto(`${origin}/`);
+    await p.waitForSelector(".companion-root");
+    expectEqual(await p.getAttribute("body", "data-window"), "companion", "window attribute");
+    expectEqual(await p.getAttribute("body", "data-appearance"), null, "appearance");
+    expectEqual(await p.evaluate(() => getComputedStyle(document.body).backgroundColor), "rgba(0, 0, 0, 0)", "background");
+    expectEqual(await p.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue("--canvas").trim()), "#0a0a0c", "tokens");
+    expectEqual(s.violations, [], "violations");
+    await companionContext.close();
+  });
+} finally {
+  await browser.close();
+  server.close();
+  other.close();
+}
+
+if (failures.length) {
+  console.log(`${failures.length} page test(s) failed`);
+  process.exit(1);
+}
