@@ -250,6 +250,7 @@ TEST_F(Updates, ScheduledChecksAnnounceTheSameUpdateEachTime) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (f.desktop.events().size() < 3 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  f.runtime.shutdown();  // the schedule never ends by itself; stop it before the app goes
   auto events = f.desktop.events();
   ASSERT_GE(events.size(), 3u);
   EXPECT_EQ(events[0].payload, events[2].payload);
