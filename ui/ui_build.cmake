@@ -18,7 +18,9 @@ add_custom_command(
   VERBATIM)
 
 if(PARLUNE_TESTS)
-  # Vitest for the logic, then the built page in Chromium under the production policy.
+  # Vitest for the logic, then the built page in Chromium under the production policy. This folder
+  # is configured before the test folders, so it enables testing for itself.
+  enable_testing()
   add_test(NAME ui_npm_tests COMMAND ${CMAKE_COMMAND} -E env PARLUNE_UI_OUT_DIR=${PARLUNE_UI_OUT}
     PARLUNE_PAGE_POLICY_TOOL=$<TARGET_FILE:parlune-page-policy> ${PARLUNE_NPM} test
     WORKING_DIRECTORY ${PARLUNE_UI_DIR})

@@ -126,10 +126,12 @@ try {
 
   await check("choosing Midnight switches to the dark tokens and is kept", async () => {
     await page.click("text=Midnight");
+    await page.waitForFunction(() => document.body.getAttribute("data-appearance") === "dark");
     expectEqual(await page.getAttribute("body", "data-appearance"), "dark", "appearance");
     expectEqual(await canvas(), "rgb(10, 10, 12)", "canvas");
     await page.reload();
     await page.waitForSelector(".status-banner");
+    await page.waitForFunction(() => document.body.hasAttribute("data-appearance"));
     expectEqual(await page.getAttribute("body", "data-appearance"), "dark", "appearance after reload");
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("parlune-settings-v4")));
     expectEqual(stored.appearanceMode, "dark", "stored appearance");
@@ -138,6 +140,7 @@ try {
 
   await check("a display language translates the navigation", async () => {
     await page.selectOption("select", "de");
+    await page.waitForFunction(() => document.querySelector(".app-nav button")?.textContent === "Diktat");
     expectEqual(await page.$$eval(".app-nav button", (b) => b.map((x) => x.textContent)), ["Diktat", "Verlauf", "Wörterbuch", "Einstellungen"], "navigation");
   });
   await context.close();
