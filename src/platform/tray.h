@@ -36,7 +36,7 @@ struct TrayImage {
 
 enum class TrayIconEvent { left_button_released, other };
 
-struct TrayIconSpec {
+struct TrayIconOptions {
   std::string id;
   TrayImage image;
   std::string tooltip;
@@ -52,7 +52,7 @@ class Tray {
   // Error: the shell's text.
   virtual util::Result<std::shared_ptr<TrayStatusItem>> make_menu_item(const TrayMenuEntry& entry) = 0;
   // Builds the menu and the icon; the tray keeps the icon alive under its id until exit.
-  virtual util::Status make_icon(TrayIconSpec spec) = 0;
+  virtual util::Status make_icon(TrayIconOptions options) = 0;
   // Changes the tooltip of the icon `id`; nothing happens when there is no such icon.
   virtual util::Status set_tooltip(std::string_view id, std::string_view text) = 0;
 };

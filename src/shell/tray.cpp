@@ -40,15 +40,15 @@ util::Status create_tray(const App& app) {
   const auto& icon = app.context().default_window_icon;
   if (!icon) return {};
 
-  platform::TrayIconSpec spec;
-  spec.id = std::string(kTrayId);
-  spec.image = {icon->width, icon->height, icon->rgba};
-  spec.tooltip = "Parlune";
-  spec.menu = items;
-  spec.menu_on_left_click = false;
-  spec.on_menu_event = [&app](const std::string& id) { on_tray_menu_event(app, id); };
-  spec.on_icon_event = [&app](platform::TrayIconEvent event) { on_tray_icon_event(app, event); };
-  if (auto made = tray->make_icon(std::move(spec)); !made) return made;
+  platform::TrayIconOptions options;
+  options.id = std::string(kTrayId);
+  options.image = {icon->width, icon->height, icon->rgba};
+  options.tooltip = "Parlune";
+  options.menu = items;
+  options.menu_on_left_click = false;
+  options.on_menu_event = [&app](const std::string& id) { on_tray_menu_event(app, id); };
+  options.on_icon_event = [&app](platform::TrayIconEvent event) { on_tray_icon_event(app, event); };
+  if (auto made = tray->make_icon(std::move(options)); !made) return made;
 
   if (auto status = app.state().tray_status.item.lock()) **status = items.front();
   return {};

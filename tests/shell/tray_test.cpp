@@ -14,7 +14,7 @@ struct Tray : ::testing::Test {
   AppFixture f;
   platform::fake::FakeTray tray;
   Tray() { f.more.provide<platform::Tray>(tray); }
-  const platform::TrayIconSpec& icon() { return tray.icons.at("parlune-tray"); }
+  const platform::TrayIconOptions& icon() { return tray.icons.at("parlune-tray"); }
 };
 
 TEST_F(Tray, MakesFourItemsAndTheIcon) {

@@ -16,10 +16,10 @@ util::Result<std::shared_ptr<TrayStatusItem>> FakeTray::make_menu_item(const Tra
   return std::shared_ptr<TrayStatusItem>(item);
 }
 
-util::Status FakeTray::make_icon(TrayIconSpec spec) {
+util::Status FakeTray::make_icon(TrayIconOptions options) {
   if (icon_error) return util::error(*icon_error);
-  std::string id = spec.id;
-  icons.insert_or_assign(id, std::move(spec));
+  std::string id = options.id;
+  icons.insert_or_assign(id, std::move(options));
   return {};
 }
 

@@ -23,11 +23,11 @@ class FakeTrayItem : public TrayStatusItem {
 class FakeTray : public Tray {
  public:
   util::Result<std::shared_ptr<TrayStatusItem>> make_menu_item(const TrayMenuEntry& entry) override;
-  util::Status make_icon(TrayIconSpec spec) override;
+  util::Status make_icon(TrayIconOptions options) override;
   util::Status set_tooltip(std::string_view id, std::string_view text) override;
 
   std::vector<std::shared_ptr<FakeTrayItem>> items;  // every item made, in order
-  std::map<std::string, TrayIconSpec, std::less<>> icons;
+  std::map<std::string, TrayIconOptions, std::less<>> icons;
   std::optional<std::string> item_error, icon_error, tooltip_error;
 };
 

@@ -32,7 +32,7 @@ class GtkTrayItem : public TrayStatusItem {
 }  // namespace
 
 struct GtkTray::Icon {
-  TrayIconSpec spec;
+  TrayIconOptions options;
   GtkStatusIcon* status_icon = nullptr;
   GtkWidget* menu = nullptr;
 
@@ -49,15 +49,15 @@ util::Result<std::shared_ptr<TrayStatusItem>> GtkTray::make_menu_item(const Tray
   return std::shared_ptr<TrayStatusItem>(std::make_shared<GtkTrayItem>(entry));
 }
 
-util::Status GtkTray::make_icon(TrayIconSpec spec) {
-  const auto& image = spec.image;
+util::Status GtkTray::make_icon(TrayIconOptions options) {
+  const auto& image = options.image;
   if (image.width <= 0 || image.height <= 0 ||
       image.rgba.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
     return util::error("the tray icon's image has the wrong size");
 
   auto icon = std::make_unique<Icon>();
   icon->menu = GTK_WIDGET(g_object_ref_sink(gtk_menu_new()));
-  for (const auto& item : spec.menu) {
+  for (const auto& item : options.menu) {
     auto* gtk_item = dynamic_cast<GtkTrayItem*>(item.get());
     if (!gtk_item) return util::error("the tray menu holds an item of another tray");
     gtk_menu_shell_append(GTK_MENU_SHELL(icon->menu), gtk_item->widget);
@@ -71,17 +71,17 @@ util::Status GtkTray::make_icon(TrayIconSpec spec) {
   icon->status_icon = gtk_status_icon_new_from_pixbuf(pixbuf);
   g_object_unref(pixbuf);
   if (!icon->status_icon) return util::error("the tray icon could not be created");
-  gtk_status_icon_set_title(icon->status_icon, spec.id.c_str());
-  gtk_status_icon_set_tooltip_text(icon->status_icon, spec.tooltip.c_str());
+  gtk_status_icon_set_title(icon->status_icon, options.id.c_str());
+  gtk_status_icon_set_tooltip_text(icon->status_icon, options.tooltip.c_str());
 
-  icon->spec = std::move(spec);
+  icon->options = std::move(options);
   Icon* raw = icon.get();
-  for (const auto& item : raw->spec.menu) {
+  for (const auto& item : raw->options.menu) {
     auto* gtk_item = static_cast<GtkTrayItem*>(item.get());
     using Target = std::pair<Icon*, std::string>;
     g_signal_connect_data(gtk_item->widget, "activate", G_CALLBACK((+[](GtkMenuItem*, gpointer data) {
                             auto* target = static_cast<Target*>(data);
-                            if (target->first->spec.on_menu_event) target->first->spec.on_menu_event(target->second);
+                            if (target->first->options.on_menu_event) target->first->options.on_menu_event(target->second);
                           })),
                           new Target(raw, gtk_item->id),
                           +[](gpointer data, GClosure*) { delete static_cast<Target*>(data); }, GConnectFlags(0));
@@ -92,10 +92,10 @@ util::Status GtkTray::make_icon(TrayIconSpec spec) {
                      auto kind = event->button == GDK_BUTTON_PRIMARY && event->type == GDK_BUTTON_RELEASE
                                      ? TrayIconEvent::left_button_released
                                      : TrayIconEvent::other;
-                     if (kind == TrayIconEvent::left_button_released && icon->spec.menu_on_left_click) {
+                     if (kind == TrayIconEvent::left_button_released && icon->options.menu_on_left_click) {
                        gtk_menu_popup_at_pointer(GTK_MENU(icon->menu), reinterpret_cast<GdkEvent*>(event));
                      }
-                     if (icon->spec.on_icon_event) icon->spec.on_icon_event(kind);
+                     if (icon->options.on_icon_event) icon->options.on_icon_event(kind);
                      return FALSE;
                    })),
                    raw);
@@ -106,7 +106,7 @@ util::Status GtkTray::make_icon(TrayIconSpec spec) {
                    })),
                    raw);
   gtk_status_icon_set_visible(raw->status_icon, TRUE);
-  std::string id = raw->spec.id;
+  std::string id = raw->options.id;
   icons_.insert_or_assign(id, std::move(icon));
   return {};
 }
