@@ -18,7 +18,7 @@ class GtkTray : public platform::Tray {
   GtkTray& operator=(const GtkTray&) = delete;
 
   util::Result<std::shared_ptr<TrayStatusItem>> make_menu_item(const TrayMenuEntry& entry) override;
-  util::Status make_icon(TrayIconSpec spec) override;
+  util::Status make_icon(TrayIconOptions options) override;
   util::Status set_tooltip(std::string_view id, std::string_view text) override;
 
   struct Icon;
