@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Shell services through parlune-invoke on the Linux backend: the reported data locations, launch
+at login as an autostart entry in a private configuration folder, and the link rules."""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+
+def invoke(tool, env, script):
+    run = subprocess.run([tool], input=script, capture_output=True, text=True, env=env, timeout=120)
+    if run.returncode != 0:
+        sys.exit("parlune-invoke failed: " + run.stderr)
+    return [line for line in run.stdout.splitlines() if line.startswith(("ok ", "err "))]
+
+
+def expect(got, want):
+    if got != want:
+        sys.exit("expected %r, got %r" % (want, got))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--invoke", required=True)
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory() as home:
+        env = {"PATH": "/usr/bin:/bin", "HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"),
+               "XDG_CONFIG_HOME": os.path.join(home, "config")}
+        data = os.path.join(home, "data")
+        answers = invoke(args.invoke, env, "\n".join([
+            "data_locations {}",
+            "launch_at_login_status {}",
+            'set_launch_at_login {"enabled":true}',
+            'open_external_url {"url":"http://example.com"}',
+            'open_external_url {"url":"https://example.com/a\\tb"}',
+            'set_launch_at_login {"enabled":false}',
+        ]) + "\n")
+        expect(answers[0], 'ok {"historyDb":"%s/Parlune/local.sqlite3","modelsRoot":"%s/Parlune/quiren/models",'
+                           '"workDir":"%s/Parlune/quiren/work","cacheDir":"%s/app.parlune.desktop"}'
+               % (data, data, data, data))
+        expect(answers[1], 'ok "disabled"')
+        expect(answers[2], 'ok "enabled"')
+        refused = "err Only trusted Parlune web and support email links can be opened from Parlune."
+        expect(answers[3], refused)
+        expect(answers[4], refused)
+        expect(answers[5], 'ok "disabled"')
+        expect(os.path.exists(os.path.join(home, "config", "autostart", "parlune.desktop")), False)
+        expect(os.path.exists(os.path.join(data, "Parlune")), False)
+
+        # The entry written for a program path with blanks, quotes and a percent sign names it exactly.
+        odd = os.path.join(home, 'my "apps" 100%')
+        os.makedirs(odd)
+        tool = os.path.join(odd, "parlune-invoke")
+        # A copy, not a link: the running program's path is the resolved one.
+        with open(os.path.realpath(args.invoke), "rb") as src, open(tool, "wb") as dst:
+            dst.write(src.read())
+        os.chmod(tool, 0o755)
+        answers = invoke(tool, env, 'set_launch_at_login {"enabled":true}\nlaunch_at_login_status {}\n')
+        expect(answers, ['ok "enabled"', 'ok "enabled"'])
+        with open(os.path.join(home, "config", "autostart", "parlune.desktop")) as entry:
+            text = entry.read()
+        expect('Exec="%s/my \\\\"apps\\\\" 100%%%%/parlune-invoke" --autostart' % home in text, True)
+    print("shell services ok")
+
+
+if __name__ == "__main__":
+    main()
