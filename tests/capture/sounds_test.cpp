@@ -20,7 +20,7 @@ struct Wav {
   std::vector<uint8_t> bytes;
   Wav() { put("RIFF"), put32(0), put("WAVE"); }
   Wav& put(const char* id) {
-    bytes.insert(bytes.end(), id, id + 4);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(id[i]));
     return *this;
   }
   Wav& put16(uint16_t v) {
