@@ -171,7 +171,13 @@ Result<RunOutcome> run_process(const ProcessCommand& command, std::optional<std:
     if (out_open) fds[count++] = {out_pipe->read.get(), POLLIN, 0};
     if (err_open) fds[count++] = {err_pipe->read.get(), POLLIN, 0};
     if (count == 0) {
-      ::usleep(10'000);  // both pipes closed: only the exit is left to wait for
+      // Both pipes closed: only the exit is left to wait for, blocking when there is no limit.
+      if (!limit && ::waitpid(child.pid(), &status, 0) == child.pid()) {
+        child.reaped();
+        outcome.run.exit_code = exit_code_of(status);
+        return outcome;
+      }
+      if (limit) ::usleep(1'000);
       continue;
     }
     if (::poll(fds, count, 50) < 0 && errno != EINTR) return error(std::strerror(errno));

@@ -43,7 +43,9 @@ TEST_P(Acceleration, FirstMatchingRow) {
   if (c.gpu) f.facts.controllers_json = R"([{"Name":"Card"}])";
   if (c.cpu_program) write_file(f.home() / "whisper-cli", "x");
   if (c.vulkan_program) write_file(f.home() / "whisper-cli-vulkan", "x");
-  if (c.stored) ASSERT_TRUE(engine::write_backend_profile(f.ctx, *c.stored, std::nullopt, std::nullopt, "m"));
+  if (c.stored) {
+    ASSERT_TRUE(engine::write_backend_profile(f.ctx, *c.stored, std::nullopt, std::nullopt, "m"));
+  }
   auto s = engine::quiren_status(f.ctx);
   EXPECT_EQ(s.acceleration_status, c.acceleration);
   EXPECT_EQ(s.backend_label, c.label);
