@@ -23,6 +23,9 @@ util::Result<fs::path> backend_profile_path(const EngineContext& ctx) {
 
 util::Status write_backend_profile(const EngineContext& ctx, records::BackendKind backend, std::optional<float> cpu_rtf,
                                    std::optional<float> gpu_rtf, const std::string& message) {
+  // A measurement that is not a number is a failed measurement, not one to keep as "none".
+  if ((cpu_rtf && !std::isfinite(*cpu_rtf)) || (gpu_rtf && !std::isfinite(*gpu_rtf)))
+    return util::error("Refusing to store a real-time factor that is not a finite number.");
   records::BackendBenchmarkCache record;
   record.schema_version = 2;
   record.fingerprint = ctx.hardware.fingerprint(ctx.probe);

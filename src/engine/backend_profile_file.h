@@ -15,6 +15,7 @@ namespace engine {
 
 // The application local data folder joined with "backend-profile.json"; the folder is created.
 util::Result<std::filesystem::path> backend_profile_path(const EngineContext& ctx);
+// A factor that is not finite is refused; the stored profile then stays as it was.
 util::Status write_backend_profile(const EngineContext& ctx, records::BackendKind backend, std::optional<float> cpu_rtf,
                                    std::optional<float> gpu_rtf, const std::string& message);
 // The profile of this machine, or nothing (no file, unreadable, other fingerprint).

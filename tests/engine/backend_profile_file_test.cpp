@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support/engine_fixture.h"
 #include "util/atomic_file.h"
 
@@ -38,6 +40,15 @@ TEST(BackendProfile, OtherFingerprintOrBrokenFileIsNoProfile) {
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->schema_version, 1u);
   EXPECT_EQ(loaded->backend, records::BackendKind::metal);
+}
+
+TEST(BackendProfile, NonFiniteFactorIsRefusedAndTheOldProfileStays) {
+  EngineFixture f;
+  ASSERT_TRUE(engine::write_backend_profile(f.ctx, records::BackendKind::cpu, 0.5f, std::nullopt, "old"));
+  auto refused = engine::write_backend_profile(f.ctx, records::BackendKind::vulkan, std::nullopt,
+                                               std::numeric_limits<float>::infinity(), "new");
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(engine::load_backend_profile(f.ctx)->message, "old");
 }
 
 TEST(BackendProfile, Rfc3339DropsTrailingZeros) {
