@@ -15,6 +15,7 @@
 
 #include "config/app_context.h"
 #include "platform/linux/app_scheme.h"
+#include "platform/linux/builtin_operations.h"
 #include "platform/linux/command_bridge.h"
 #include "platform/linux/main_thread.h"
 #include "platform/linux/page_scripts.h"
@@ -77,6 +78,7 @@ struct GtkShellHost::Impl {
   WebKitWebContext* web_context = nullptr;
   GdkPixbuf* icon = nullptr;
   std::vector<std::unique_ptr<WebWindow>> windows;  // main thread only
+  std::unique_ptr<BuiltinOperations> builtins;       // main thread only
   std::mutex labels_mutex;
   std::set<std::string, std::less<>> labels;  // live windows, for callers on other threads
   std::unique_ptr<SingleInstance> instance;
@@ -106,7 +108,13 @@ struct GtkShellHost::Impl {
         return !hooks.close_requested || hooks.close_requested(label);
       };
       handlers.message = [this](WebWindow& window, JSCValue* value, WebKitScriptMessageReply* reply) {
-        handle_command_message(window.label(), window.on_app_origin(), value, reply, hooks.invoke);
+        bool app_origin = window.on_app_origin();
+        std::string label = window.label();
+        handle_command_message(label, app_origin, value, reply, [this, label, app_origin](shell::CommandCall call) {
+          if (!BuiltinOperations::is_builtin(call.name)) return hooks.invoke && hooks.invoke(std::move(call));
+          builtins->invoke(label, app_origin, std::move(call));
+          return true;
+        });
       };
       handlers.destroyed = [this](const std::string& label) {
         std::lock_guard lock(labels_mutex);
@@ -117,12 +125,17 @@ struct GtkShellHost::Impl {
           std::make_unique<WebWindow>(definition, web_context, settings, first, icon, std::move(handlers)));
       g_object_unref(settings);
       if (!first) first = windows.back()->view();
+      builtins->watch_moves(*windows.back());
       std::lock_guard lock(labels_mutex);
       labels.insert(definition.label);
     }
   }
 
   void start() {
+    builtins = std::make_unique<BuiltinOperations>(
+        context, BuiltinOperations::Hooks{[this](std::string_view label) { return find(label); },
+                                          [this](std::string_view event, std::string_view target,
+                                                 std::string_view payload) { return deliver(event, target, payload); }});
     create_windows();
     util::Status status = util::error("the set-up hook is missing");
     try {
@@ -142,6 +155,18 @@ struct GtkShellHost::Impl {
         });
       });
     }
+  }
+
+  // Main thread: runs the event's script in the target's page (every page for an empty target).
+  bool deliver(std::string_view event, std::string_view target, std::string_view payload_json) {
+    std::string script = event_dispatch_script(event, payload_json);
+    bool delivered = false;
+    for (auto& w : windows)
+      if (w->alive() && (target.empty() || w->label() == target)) {
+        w->run_script(script);
+        delivered = true;
+      }
+    return delivered;
   }
 
   void quit(int code) {
@@ -203,6 +228,7 @@ int GtkShellHost::run_loop() {
   gtk_main();
   impl.loop_running = false;
   impl.windows.clear();
+  impl.builtins.reset();  // releases the shortcut grabs while the display is still open
   {
     std::lock_guard lock(impl.labels_mutex);
     impl.labels.clear();  // events sent from now on have nowhere to go

@@ -36,6 +36,8 @@ class WebWindow {
   const std::string& label() const { return label_; }
   bool alive() const { return window_ != nullptr; }
   WebKitWebView* view() const { return view_; }
+  // The toplevel, for the shell's window operations; null once the window is gone.
+  GtkWidget* gtk_window() const { return window_; }
   // True while the view shows one of the application's own pages.
   bool on_app_origin() const;
 

@@ -36,8 +36,16 @@ async function bridgeChecks(): Promise<void> {
   await step("companion-size", async () => {
     const companion = windowHandle("companion");
     await companion.setSize(240, 100);
-    const size = await companion.outerSize();
-    return `${size.width}x${size.height}`;
+    const hidden = await companion.outerSize();
+    // Shown, the window takes the size when the window manager confirms it.
+    await companion.show();
+    let shown = await companion.outerSize();
+    for (let i = 0; i < 60 && (shown.width !== 240 || shown.height !== 100); i++) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      shown = await companion.outerSize();
+    }
+    await companion.hide();
+    return `${hidden.width}x${hidden.height} shown ${shown.width}x${shown.height}`;
   });
   await step("cue-fetch", async () => `${await fetchCueBytes("start", "electro-neon-switch")}`);
 }

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Whole-program test of the page bridge in the real WebKit windows under Xvfb with openbox.
+
+The pages run their checks (PARLUNE_PAGE_SELFTEST=1) and log them to the console, which the program
+writes to standard output (PARLUNE_WEBVIEW_CONSOLE=1). Checked here:
+  1. the page calls a native command and the shell's own operations; refused operations fail;
+  2. an event sent by main reaches the companion, whose answer reaches main;
+  3. a global shortcut registered by the page, pressed and released with xdotool, reaches the page as
+     a press and a release.
+
+Everything runs in a temporary HOME; every process started here is stopped by its process id.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from shell_windows import MAIN_TITLE, Desktop, Failure, Program, dump, private_env, wait_until  # noqa: E402
+
+LINES = [
+    ("a native command", r"parlune-selftest start_dictation ok session-\d+"),
+    ("the application version", r"parlune-selftest app-version ok \d+\.\d+\.\d+"),
+    ("closing a window refused", r"parlune-selftest window:close failed window:close not allowed for the window main\."),
+    ("registering many shortcuts refused",
+     r"parlune-selftest global_shortcut:register_all failed global_shortcut:register_all not allowed"),
+    ("the monitors", r"parlune-selftest monitors ok [1-9]"),
+    ("the companion's size set and read", r"parlune-selftest companion-size ok 240x100 shown 240x100"),
+    ("the page's own cue file fetched", r"parlune-selftest cue-fetch ok \d{5,}"),
+    ("main's event reaching the companion", r"parlune-selftest companion heard selftest-ping"),
+    ("the companion's answer reaching main", r'parlune-selftest main heard selftest-pong \{"from":"companion"\}'),
+    ("the shortcut registered", r"parlune-selftest shortcut-register ok true"),
+]
+
+
+def run(desktop, program_path, env):
+    program = Program([program_path], env, "parlune")
+    try:
+        for what, pattern in LINES:
+            program.wait_for_line(what, re.compile(pattern))
+        print("ok: bridge calls, refused operations, window size, cue fetch and events between windows")
+
+        wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))
+        # The grab is on the root window: the key reaches the page whichever window has the focus.
+        desktop.x(["xdotool", "key", "ctrl+shift+F8"])
+        program.wait_for_line("the shortcut's press", re.compile(r"parlune-selftest shortcut CommandOrControl\+Shift\+F8 Pressed"))
+        program.wait_for_line("the shortcut's release", re.compile(r"parlune-selftest shortcut CommandOrControl\+Shift\+F8 Released"))
+        presses = [l for l in program.output() if "shortcut CommandOrControl+Shift+F8 Pressed" in l]
+        if len(presses) != 1:
+            raise Failure(f"expected one press, saw {len(presses)}")
+        # Another key with the same letter but other modifiers is not the shortcut.
+        desktop.x(["xdotool", "key", "shift+F8"])
+        desktop.x(["xdotool", "key", "ctrl+shift+F8"])
+        wait_until("the second press", lambda: len([l for l in program.output() if "F8 Pressed" in l]) == 2)
+        print("ok: a global shortcut pressed with xdotool reaches the page as press and release")
+    except Failure:
+        dump(program)
+        raise
+    finally:
+        program.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    args = parser.parse_args()
+    missing = [tool for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop") if not shutil.which(tool)]
+    if missing:
+        print("FAIL: missing tools (scripts/install-deps.sh installs them): " + ", ".join(missing), file=sys.stderr)
+        return 1
+    root = tempfile.mkdtemp(prefix="parlune-e2e-")
+    desktop = None
+    try:
+        env = private_env(root)
+        desktop = Desktop(env)
+        run(desktop, args.program, env)
+        return 0
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        if desktop:
+            desktop.stop()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
