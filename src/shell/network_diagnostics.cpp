@@ -132,7 +132,7 @@ std::string diagnostics_checked_at(std::chrono::system_clock::time_point at) {
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
   std::string out = text;
   if (nanos > 0) {
-    char fraction[16];
+    char fraction[24];  // nanos < 1e9 by construction; sized for any long long to keep the check quiet
     std::snprintf(fraction, sizeof fraction, "%09lld", nanos);
     std::string digits = fraction;
     digits.erase(digits.find_last_not_of('0') + 1);

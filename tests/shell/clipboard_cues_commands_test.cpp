@@ -99,7 +99,9 @@ TEST_F(ClipboardCueCommands, PlaySoundCue) {
   for (const Case& c : cases) {
     auto answer = call("play_sound_cue", c.args);
     EXPECT_EQ(answer.ok, c.ok) << c.args << " " << answer.text;
-    if (c.text) EXPECT_EQ(answer.text, c.text) << c.args;
+    if (c.text) {
+      EXPECT_EQ(answer.text, c.text) << c.args;
+    }
   }
   audio.has_device = false;
   EXPECT_EQ(call("play_sound_cue", R"({"cue":"start","variant":"nope"})").text, "No audio output device is available.");
