@@ -81,7 +81,20 @@ async function companionChecks(): Promise<void> {
   log("companion listening");
 }
 
+// Time from the start of navigation to the first paint of this page, in milliseconds.
+function logFirstPaint(label: string): void {
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() => {
+      const paint = performance.getEntriesByType("paint").find((e) => e.name === "first-paint");
+      const at = paint ? paint.startTime : performance.now();
+      const epoch = Math.round(performance.timeOrigin + at);
+      log(`first-paint ${label} ${Math.round(at)} ${paint ? "paint-timing" : "frame"} ${epoch}`);
+    }),
+  );
+}
+
 export async function runSelfTest(label: string): Promise<void> {
+  logFirstPaint(label);
   if (label === "companion") await companionChecks();
   else await mainChecks();
 }

@@ -93,6 +93,7 @@ export interface ShortcutEvent {
 // Handlers by registration channel; the shell tags every press and release with the channel the
 // registration was made on, so a re-registration never reaches an old handler.
 const channels = new Map<number, (event: ShortcutEvent) => void>();
+const channelOf = new Map<string, number>();
 let nextChannel = 1;
 let shortcutListener: Promise<Unsubscribe> | null = null;
 
@@ -124,9 +125,13 @@ export const globalShortcuts: GlobalShortcutApi = {
       channels.delete(channel);
       throw error;
     }
+    channelOf.set(shortcut, channel);
   },
-  unregister(shortcut) {
-    return invokeCommand("global_shortcut:unregister", { shortcuts: [shortcut] });
+  async unregister(shortcut) {
+    await invokeCommand("global_shortcut:unregister", { shortcuts: [shortcut] });
+    const channel = channelOf.get(shortcut);
+    if (channel !== undefined) channels.delete(channel);
+    channelOf.delete(shortcut);
   },
   isRegistered(shortcut) {
     return invokeCommand<boolean>("global_shortcut:is_registered", { shortcut });

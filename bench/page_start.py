@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Benchmark of the web interface's weight and start: the main script's gzipped size, the first paint
+of both windows and the memory (PSS) of the whole process tree once both pages are loaded.
+
+    bench/page_start.py --program build/parlune --dist build/ui-dist [--runs 3]
+
+Runs the real program under a private Xvfb with openbox (as the whole-program tests do), with the
+pages' check switch on so they report their first paint. Prints one line per figure.
+"""
+
+import argparse
+import glob
+import gzip
+import os
+import re
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from shell_windows import Desktop, Failure, Program, private_env, wait_until  # noqa: E402
+
+PAINT = re.compile(r"parlune-selftest first-paint (\w+) (\d+) (\S+) (\d+)")
+DONE = re.compile(r"parlune-selftest shortcut-register ok")
+
+
+def script_sizes(dist):
+    out = []
+    for path in sorted(glob.glob(os.path.join(dist, "assets", "*.js"))):
+        data = open(path, "rb").read()
+        out.append((os.path.basename(path), len(data), len(gzip.compress(data, 9))))
+    return out
+
+
+def process_tree(pgid):
+    pids = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                if os.getpgid(int(entry)) == pgid:
+                    pids.append(int(entry))
+            except ProcessLookupError:
+                pass
+    return pids
+
+
+def pss_kib(pid):
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except (FileNotFoundError, ProcessLookupError, PermissionError):
+        pass
+    return 0
+
+
+def one_run(desktop, program_path, env):
+    started = time.monotonic()
+    launched = time.time()
+    program = Program([program_path], env, "parlune")
+    try:
+        paints = {}
+        def both_painted():
+            for line in program.output():
+                m = PAINT.search(line)
+                if m and m.group(1) not in paints:
+                    paints[m.group(1)] = (int(m.group(2)), m.group(3), int(m.group(4)) / 1000 - launched)
+            return len(paints) == 2
+        wait_until("both pages to paint", both_painted)
+        program.wait_for_line("the page checks to finish", DONE)
+        time.sleep(2)  # let both pages settle
+        pids = process_tree(program.proc.pid)
+        pss = sum(pss_kib(p) for p in pids)
+        return paints, pss, len(pids)
+    finally:
+        program.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--dist", required=True)
+    parser.add_argument("--runs", type=int, default=3)
+    args = parser.parse_args()
+    for name, raw, packed in script_sizes(args.dist):
+        print(f"script {name}: {raw} bytes, {packed} bytes gzipped (level 9)")
+    root = tempfile.mkdtemp(prefix="parlune-bench-")
+    desktop = None
+    try:
+        env = private_env(root)
+        desktop = Desktop(env)
+        mains, wall, psses = [], [], []
+        for run in range(args.runs):
+            paints, pss, count = one_run(desktop, args.program, env)
+            page_ms, source, since_launch = paints["main"]
+            mains.append(page_ms)
+            wall.append(since_launch * 1000)
+            psses.append(pss / 1024)
+            print(f"run {run + 1}: main first paint {page_ms} ms after navigation start ({source}), "
+                  f"{since_launch * 1000:.0f} ms after launch; companion {paints['companion'][0]} ms; "
+                  f"PSS {pss / 1024:.1f} MiB in {count} processes")
+        print(f"median: main first paint {statistics.median(mains):.0f} ms after navigation start, "
+              f"{statistics.median(wall):.0f} ms after launch; PSS {statistics.median(psses):.1f} MiB")
+        return 0
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        if desktop:
+            desktop.stop()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
