@@ -269,6 +269,15 @@ INSTANTIATE_TEST_SUITE_P(
                     GpuFailure{"loader-fail", "GPU engine could not start (exit code: 127); CPU fallback selected."},
                     GpuFailure{"plain-error", nullptr}));
 
+TEST_F(Transcribe, NothingOfTheFailedGpuRunIsRead) {
+  gpu("gpu-partial");
+  cpu("stdout-only");
+  auto result = engine::transcribe_quiren(f.ctx, request);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result->text, "hello from stdout");
+  EXPECT_TRUE(work_folder_empty());
+}
+
 TEST_F(Transcribe, GpuThatCannotStartFallsBackA) {
   f.facts.controllers_json = R"([{"Name":"Card"}])";
   write_file(f.temp.path() / "vk", "not a program");

@@ -8,6 +8,7 @@
 //   bad-utf8      writes invalid UTF-8 to the text file and a transcript on stdout, exits 0
 //   large-output  prints 4 MiB on stdout and on stderr, then behaves like ok
 //   gpu-error     prints a Vulkan device error on stderr, exits 3
+//   gpu-partial   writes part of a transcript to the text file, then fails like gpu-error
 //   plain-error   prints an error without any GPU word, exits 3
 //   loader-fail   prints the dynamic loader's missing-library message, exits 127
 //   crash         ends by SIGSEGV
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
     std::printf("good text from stdout\n");
     return 0;
   }
-  if (behaviour == "gpu-error") {
+  if (behaviour == "gpu-partial") write_text(base, "half a transcript from the failed run\n");
+  if (behaviour == "gpu-error" || behaviour == "gpu-partial") {
     std::fprintf(stderr, "whisper_init: loading\nggml_vulkan: Device 0 lost: ERROR_DEVICE_LOST\n");
     return 3;
   }
