@@ -1,7 +1,8 @@
 // One attempt is one libcurl transfer driven by a multi handle, so that the two time limits (reply
 // head, next chunk) are checked by this code at a fine grain rather than by curl's coarse progress
 // callback. The reply head decides the attempt's course before any body byte is taken; each chunk
-// is hashed and appended as it arrives, so the file is never read back except to resume.
+// is hashed and appended as it arrives, on a thread of its own, so that hashing and writing do not
+// slow the transfer; the file is never read back except to resume.
 #include "engine/model_download.h"
 
 #include <curl/curl.h>
@@ -17,6 +18,7 @@
 #include "engine/installed_models.h"
 #include "records/json.h"
 #include "util/http_client.h"
+#include "util/sha256_pipeline.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -127,6 +129,7 @@ struct Attempt {
   std::uint64_t total = 0;
   std::uint64_t body_bytes = 0;
   File file;
+  std::unique_ptr<util::Sha256Pipeline> hasher;  // takes over the prefix state once the body is accepted
   Clock::time_point last_activity;
 
   std::optional<std::string> header(std::string_view name) const {
@@ -170,7 +173,8 @@ struct Attempt {
       decided = AttemptOutcome{Next::fatal, "Unable to open partial file: " + os_error()};
       return false;
     }
-    std::setvbuf(file.get(), nullptr, _IOFBF, kBlock);
+    std::setvbuf(file.get(), nullptr, _IOFBF, 64 * 1024);
+    hasher = std::make_unique<util::Sha256Pipeline>(std::move(prefix.state), file.get());
     head_done = true;
     last_activity = Clock::now();
     return true;
@@ -178,13 +182,13 @@ struct Attempt {
 
   bool on_chunk(const char* data, std::size_t size) {
     if (cancel.load()) {
+      hasher->finish();  // everything received so far is written
       std::fflush(file.get());
       decided = AttemptOutcome{Next::cancelled, ""};
       return false;
     }
-    prefix.state.update(data, size);
-    if (std::fwrite(data, 1, size, file.get()) != size) {
-      decided = AttemptOutcome{Next::fatal, "Unable to write model file: " + os_error()};
+    if (!hasher->add(data, size)) {
+      decided = AttemptOutcome{Next::fatal, "Unable to write model file: " + *hasher->write_error()};
       return false;
     }
     body_bytes += size;
@@ -271,12 +275,14 @@ void prepare_request(CURL* easy, Attempt& a, const DownloadSettings& settings, c
 
 // What happens once the body has ended well: flush, cancel check, digest, rename.
 AttemptOutcome finish_body(Attempt& a, const fs::path& final_path, const std::string& expected) {
+  util::Sha256Stream state = a.hasher->finish();
+  if (auto failed = a.hasher->write_error()) return {Next::fatal, "Unable to write model file: " + *failed};
   const bool flushed = std::fflush(a.file.get()) == 0;
   const std::string flush_error = flushed ? "" : os_error();
   const bool closed = std::fclose(a.file.release()) == 0;
   if (!flushed || !closed) return {Next::fatal, "Flush failed: " + (flushed ? os_error() : flush_error)};
   if (a.cancel.load()) return {Next::cancelled, ""};
-  const std::string actual = a.prefix.state.finish_hex();
+  const std::string actual = state.finish_hex();
   if (!equal_ignoring_ascii_case(actual, expected)) {
     remove_quietly(a.partial);
     remove_quietly(final_path);
