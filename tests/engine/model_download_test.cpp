@@ -261,7 +261,9 @@ TEST_F(ModelDownload, InterruptedBodiesResumeOnTheNextTry) {
     auto failed = download("tiny");
     ASSERT_FALSE(failed) << name;
     const std::string details = failed.error().substr(failed.error().find("Details: ") + 9);
-    if (std::string(name) == "stall") EXPECT_EQ(details, fresh.url("/u/ggml-tiny.bin") + " returned 404 Not Found");
+    if (std::string(name) == "stall") {
+      EXPECT_EQ(details, fresh.url("/u/ggml-tiny.bin") + " returned 404 Not Found");
+    }
     EXPECT_EQ(fs::file_size(partial_of("tiny")), 300u) << name;
 
     fresh.script("/m/ggml-tiny.bin", {body_reply(tiny)});
@@ -309,7 +311,9 @@ TEST_F(ModelDownload, TransportFailuresAndTimeLimitsHaveTheirTexts) {
 TEST_F(ModelDownload, CancelDuringTheBodyKeepsThePartialForLater) {
   server.script("/m/ggml-small.bin", {body_reply(big)});
   on_event = [&](const Event& e) {
-    if (e.name == "quiren-download-progress") EXPECT_TRUE(engine::cancel_quiren_download(registry, "small"));
+    if (e.name == "quiren-download-progress") {
+      EXPECT_TRUE(engine::cancel_quiren_download(registry, "small"));
+    }
   };
   auto status = download("small");
   ASSERT_TRUE(status) << status.error();
