@@ -27,6 +27,8 @@ LINES = [
     ("closing a window refused", r"parlune-selftest window:close failed window:close not allowed for the window main\."),
     ("registering many shortcuts refused",
      r"parlune-selftest global_shortcut:register_all failed global_shortcut:register_all not allowed"),
+    ("a page's event under the shell's names refused",
+     r"parlune-selftest shell-event-forged failed Events named shell://global-shortcut are sent by the shell only\."),
     ("the monitors", r"parlune-selftest monitors ok [1-9]"),
     ("the companion's size set and read", r"parlune-selftest companion-size ok 240x100 shown 240x100"),
     ("the page's own cue file fetched", r"parlune-selftest cue-fetch ok \d{5,}"),

@@ -34,6 +34,8 @@ BRIDGE_LINES = {
     "stop_dictation": re.compile(r"parlune-selftest stop_dictation ok Dictation stopped"),
     # loaded on demand, so the page's policy admits the packed scripts
     "deep-link module": re.compile(r"parlune-selftest deep-link-module ok loaded"),
+    # the checks show the companion for a moment; they end with it hidden again
+    "end of the page checks": re.compile(r"parlune-selftest done"),
 }
 
 

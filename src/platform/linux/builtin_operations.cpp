@@ -275,6 +275,8 @@ util::Result<std::string> BuiltinOperations::run(const std::string& caller, cons
     if (!event) return util::error(event.error());
     if (!valid_event_name(*event)) return util::error("Invalid event name: " + *event);
     if (name == "event:listen" || name == "event:unlisten") return std::string("null");
+    // Moves and shortcut presses come from the shell alone; a page cannot fake them.
+    if (event->rfind("shell://", 0) == 0) return util::error("Events named " + *event + " are sent by the shell only.");
     const json::Value* payload = args.find("payload");
     std::string payload_json = payload ? json::write_compact(*payload) : "null";
     std::string target;

@@ -32,21 +32,10 @@ async function bridgeChecks(): Promise<void> {
   await step("global_shortcut:register_all", async () =>
     String(await invokeCommand("global_shortcut:register_all", { shortcuts: ["Ctrl+Alt+F9"] })),
   );
+  await step("shell-event-forged", async () =>
+    String(await emitEventTo("main", "shell://global-shortcut", { channel: 1, shortcut: "x", id: 0, state: "Pressed" })),
+  );
   await step("monitors", async () => `${(await availableMonitors()).length}`);
-  await step("companion-size", async () => {
-    const companion = windowHandle("companion");
-    await companion.setSize(240, 100);
-    const hidden = await companion.outerSize();
-    // Shown, the window takes the size when the window manager confirms it.
-    await companion.show();
-    let shown = await companion.outerSize();
-    for (let i = 0; i < 60 && (shown.width !== 240 || shown.height !== 100); i++) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      shown = await companion.outerSize();
-    }
-    await companion.hide();
-    return `${hidden.width}x${hidden.height} shown ${shown.width}x${shown.height}`;
-  });
   await step("cue-fetch", async () => `${await fetchCueBytes("start", "electro-neon-switch")}`);
 }
 
@@ -68,6 +57,23 @@ async function mainChecks(): Promise<void> {
     await globalShortcuts.register(shortcut, (event) => log(`shortcut ${event.shortcut} ${event.state}`));
     return String(await globalShortcuts.isRegistered(shortcut));
   });
+  // Last, as it shows the companion for a moment; "done" is logged once it is hidden again.
+  await step("companion-size", async () => {
+    const companion = windowHandle("companion");
+    await companion.setSize(240, 100);
+    const hidden = await companion.outerSize();
+    // Shown, the window takes the size when the window manager confirms it.
+    await companion.show();
+    let shown = await companion.outerSize();
+    for (let i = 0; i < 60 && (shown.width !== 240 || shown.height !== 100); i++) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      shown = await companion.outerSize();
+    }
+    await companion.hide();
+    return `${hidden.width}x${hidden.height} shown ${shown.width}x${shown.height}`;
+  });
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  log("done");
 }
 
 async function companionChecks(): Promise<void> {
