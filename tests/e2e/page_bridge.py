@@ -6,7 +6,8 @@ writes to standard output (PARLUNE_WEBVIEW_CONSOLE=1). Checked here:
   1. the page calls a native command and the shell's own operations; refused operations fail;
   2. an event sent by main reaches the companion, whose answer reaches main;
   3. a global shortcut registered by the page, pressed and released with xdotool, reaches the page as
-     a press and a release.
+     a press and a release;
+  4. moving the main window reaches its page as a moved event.
 
 Everything runs in a temporary HOME; every process started here is stopped by its process id.
 """
@@ -58,6 +59,11 @@ def run(desktop, program_path, env):
         desktop.x(["xdotool", "key", "ctrl+shift+F8"])
         wait_until("the second press", lambda: len([l for l in program.output() if "F8 Pressed" in l]) == 2)
         print("ok: a global shortcut pressed with xdotool reaches the page as press and release")
+
+        main = desktop.windows(MAIN_TITLE, visible_only=True)[0]
+        desktop.x(["xdotool", "windowmove", "--sync", main, "333", "222"])
+        program.wait_for_line("main's page hearing its window move", re.compile(r"parlune-selftest main moved \d+ \d+"))
+        print("ok: moving the window reaches its page as a moved event")
     except Failure:
         dump(program)
         raise

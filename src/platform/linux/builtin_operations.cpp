@@ -176,7 +176,7 @@ void BuiltinOperations::watch_moves(WebWindow& window) {
         if (watch->self->hooks_.emit) watch->self->hooks_.emit(kMovedEvent, watch->label, out.take());
         return FALSE;
       })),
-      watch, +[](gpointer data, GClosure*) { delete static_cast<Watch*>(data); }, G_CONNECT_AFTER);
+      watch, +[](gpointer data, GClosure*) { delete static_cast<Watch*>(data); }, static_cast<GConnectFlags>(0));
 }
 
 util::Result<std::string> BuiltinOperations::run(const std::string& caller, const std::string& name,

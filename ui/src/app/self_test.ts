@@ -52,6 +52,7 @@ async function mainChecks(): Promise<void> {
     await emitEventTo("companion", "selftest-ping", { attempt }).catch(() => {});
     await new Promise((resolve) => setTimeout(resolve, 250));
   }
+  await windowHandle("main").onMoved((p) => log(`main moved ${p.x} ${p.y}`));
   const shortcut = "CommandOrControl+Shift+F8";
   await step("shortcut-register", async () => {
     await globalShortcuts.register(shortcut, (event) => log(`shortcut ${event.shortcut} ${event.state}`));
