@@ -13,8 +13,8 @@
 namespace config {
 
 struct AllowedCommand {
-  bool local_only = true;             // the calling page must be served from the shell's own origin
-  std::vector<std::string> windows;   // glob patterns matched against the calling window's label
+  bool local_only = true;            // the calling page must be served from the shell's own origin
+  std::vector<std::string> windows;  // glob patterns matched against the calling window's label
 };
 
 struct CommandAccessTable {

@@ -24,9 +24,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CommandAccess,
     ::testing::Values(
         // The companion may move, size, show, hide, focus and drag itself...
-        AccessCase{"window:set_size", "companion", true, true}, AccessCase{"window:set_position", "companion", true, true},
-        AccessCase{"window:show", "companion", true, true}, AccessCase{"window:hide", "companion", true, true},
-        AccessCase{"window:set_focus", "companion", true, true},
+        AccessCase{"window:set_size", "companion", true, true},
+        AccessCase{"window:set_position", "companion", true, true}, AccessCase{"window:show", "companion", true, true},
+        AccessCase{"window:hide", "companion", true, true}, AccessCase{"window:set_focus", "companion", true, true},
         AccessCase{"window:start_dragging", "companion", true, true},
         // ...but not keep itself on top or close itself.
         AccessCase{"window:set_always_on_top", "companion", true, false},
@@ -39,11 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"global_shortcut:register_all", "main", true, false},
         AccessCase{"global_shortcut:unregister_all", "main", true, false},
         AccessCase{"window:available_monitors", "companion", true, true},
-        AccessCase{"window:available_monitors", "main", true, true},
-        AccessCase{"process:exit", "main", true, false}, AccessCase{"process:restart", "main", true, false},
-        AccessCase{"updater:check", "main", true, false}, AccessCase{"deep_link:register", "main", true, false},
-        AccessCase{"event:emit_to", "main", true, true}, AccessCase{"event:listen", "companion", true, true},
-        AccessCase{"app:version", "main", true, true},
+        AccessCase{"window:available_monitors", "main", true, true}, AccessCase{"process:exit", "main", true, false},
+        AccessCase{"process:restart", "main", true, false}, AccessCase{"updater:check", "main", true, false},
+        AccessCase{"deep_link:register", "main", true, false}, AccessCase{"event:emit_to", "main", true, true},
+        AccessCase{"event:listen", "companion", true, true}, AccessCase{"app:version", "main", true, true},
         // A foreign page or another window has no rights at all.
         AccessCase{"window:show", "main", false, false}, AccessCase{"event:emit", "companion", false, false},
         AccessCase{"window:show", "settings", true, false}, AccessCase{"window:show", "", true, false},
@@ -68,9 +67,7 @@ struct GlobCase {
 
 class Glob : public ::testing::TestWithParam<GlobCase> {};
 
-TEST_P(Glob, Matches) {
-  EXPECT_EQ(config::glob_match(GetParam().pattern, GetParam().text), GetParam().match);
-}
+TEST_P(Glob, Matches) { EXPECT_EQ(config::glob_match(GetParam().pattern, GetParam().text), GetParam().match); }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, Glob,
                          ::testing::Values(GlobCase{"main", "main", true}, GlobCase{"main", "mai", false},

@@ -12,16 +12,31 @@ namespace {
 std::string squeeze(std::string_view part) {
   std::string out;
   for (char c : part)
-    if (c != ' ' && c != '_' && c != '-' && c != '\t') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c != ' ' && c != '_' && c != '-' && c != '\t')
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 
 unsigned modifier_of(const std::string& name) {
   static const std::array<std::pair<const char*, unsigned>, 18> names = {{
-      {"commandorcontrol", kControl}, {"commandorctrl", kControl}, {"cmdorcontrol", kControl}, {"cmdorctrl", kControl},
-      {"primary", kControl}, {"mod", kControl}, {"control", kControl}, {"ctrl", kControl}, {"ctl", kControl},
-      {"command", kSuper}, {"cmd", kSuper}, {"meta", kSuper}, {"super", kSuper},
-      {"alt", kAlt}, {"option", kAlt}, {"opt", kAlt}, {"shift", kShift}, {"altgr", 0},
+      {"commandorcontrol", kControl},
+      {"commandorctrl", kControl},
+      {"cmdorcontrol", kControl},
+      {"cmdorctrl", kControl},
+      {"primary", kControl},
+      {"mod", kControl},
+      {"control", kControl},
+      {"ctrl", kControl},
+      {"ctl", kControl},
+      {"command", kSuper},
+      {"cmd", kSuper},
+      {"meta", kSuper},
+      {"super", kSuper},
+      {"alt", kAlt},
+      {"option", kAlt},
+      {"opt", kAlt},
+      {"shift", kShift},
+      {"altgr", 0},
   }};
   for (const auto& [n, bit] : names)
     if (name == n) return bit == 0 ? 0x100 : bit;
@@ -31,14 +46,40 @@ unsigned modifier_of(const std::string& name) {
 // Named keys (lower-cased, squeezed) to X keysym names.
 std::string named_key(const std::string& name) {
   static const std::array<std::pair<const char*, const char*>, 34> keys = {{
-      {"space", "space"}, {"spacebar", "space"}, {"enter", "Return"}, {"return", "Return"}, {"tab", "Tab"},
-      {"escape", "Escape"}, {"esc", "Escape"}, {"backspace", "BackSpace"}, {"delete", "Delete"},
-      {"del", "Delete"}, {"insert", "Insert"}, {"home", "Home"}, {"end", "End"}, {"pageup", "Prior"},
-      {"pagedown", "Next"}, {"arrowup", "Up"}, {"up", "Up"}, {"arrowdown", "Down"}, {"down", "Down"},
-      {"arrowleft", "Left"}, {"left", "Left"}, {"arrowright", "Right"}, {"right", "Right"}, {"plus", "plus"},
-      {"minus", "minus"}, {"comma", "comma"}, {"period", "period"}, {"slash", "slash"},
-      {"backslash", "backslash"}, {"semicolon", "semicolon"}, {"quote", "apostrophe"},
-      {"backquote", "grave"}, {"bracketleft", "bracketleft"}, {"bracketright", "bracketright"},
+      {"space", "space"},
+      {"spacebar", "space"},
+      {"enter", "Return"},
+      {"return", "Return"},
+      {"tab", "Tab"},
+      {"escape", "Escape"},
+      {"esc", "Escape"},
+      {"backspace", "BackSpace"},
+      {"delete", "Delete"},
+      {"del", "Delete"},
+      {"insert", "Insert"},
+      {"home", "Home"},
+      {"end", "End"},
+      {"pageup", "Prior"},
+      {"pagedown", "Next"},
+      {"arrowup", "Up"},
+      {"up", "Up"},
+      {"arrowdown", "Down"},
+      {"down", "Down"},
+      {"arrowleft", "Left"},
+      {"left", "Left"},
+      {"arrowright", "Right"},
+      {"right", "Right"},
+      {"plus", "plus"},
+      {"minus", "minus"},
+      {"comma", "comma"},
+      {"period", "period"},
+      {"slash", "slash"},
+      {"backslash", "backslash"},
+      {"semicolon", "semicolon"},
+      {"quote", "apostrophe"},
+      {"backquote", "grave"},
+      {"bracketleft", "bracketleft"},
+      {"bracketright", "bracketright"},
   }};
   for (const auto& [n, sym] : keys)
     if (name == n) return sym;
@@ -61,8 +102,17 @@ std::string named_key(const std::string& name) {
 std::string single_character_key(char c) {
   if (std::isalnum(static_cast<unsigned char>(c))) return std::string(1, static_cast<char>(std::tolower(c)));
   static const std::array<std::pair<char, const char*>, 11> punct = {{
-      {',', "comma"}, {'.', "period"}, {'/', "slash"}, {';', "semicolon"}, {'\'', "apostrophe"}, {'[', "bracketleft"},
-      {']', "bracketright"}, {'\\', "backslash"}, {'-', "minus"}, {'=', "equal"}, {'`', "grave"},
+      {',', "comma"},
+      {'.', "period"},
+      {'/', "slash"},
+      {';', "semicolon"},
+      {'\'', "apostrophe"},
+      {'[', "bracketleft"},
+      {']', "bracketright"},
+      {'\\', "backslash"},
+      {'-', "minus"},
+      {'=', "equal"},
+      {'`', "grave"},
   }};
   for (const auto& [ch, sym] : punct)
     if (c == ch) return sym;

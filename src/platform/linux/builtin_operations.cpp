@@ -31,10 +31,14 @@ util::Result<std::string> text_arg(const Args& args, const char* key) {
 util::Result<double> number_arg(const Args& args, const char* key, double low, double high) {
   const json::Value* v = args.find(key);
   double n = 0;
-  if (v && v->kind() == json::Kind::integer) n = v->as_integer().to_double();
-  else if (v && v->kind() == json::Kind::floating) n = v->as_double();
-  else return util::error(std::string("Argument ") + key + " must be a number.");
-  if (!std::isfinite(n) || n < low || n > high) return util::error(std::string("Argument ") + key + " is out of range.");
+  if (v && v->kind() == json::Kind::integer)
+    n = v->as_integer().to_double();
+  else if (v && v->kind() == json::Kind::floating)
+    n = v->as_double();
+  else
+    return util::error(std::string("Argument ") + key + " must be a number.");
+  if (!std::isfinite(n) || n < low || n > high)
+    return util::error(std::string("Argument ") + key + " is out of range.");
   return n;
 }
 
@@ -88,8 +92,10 @@ void write_monitor(json::Writer& w, GdkMonitor* monitor) {
   const char* model = gdk_monitor_get_model(monitor);
   w.begin_object();
   w.key("name");
-  if (model) w.string(model);
-  else w.null();
+  if (model)
+    w.string(model);
+  else
+    w.null();
   w.key("position");
   w.begin_object();
   w.key("x"), w.integer(static_cast<std::int64_t>(geometry.x) * scale);
@@ -110,7 +116,8 @@ std::string monitors_json() {
   GdkDisplay* display = gdk_display_get_default();
   json::Writer w(json::Layout::compact);
   w.begin_array();
-  for (int i = 0; display && i < gdk_display_get_n_monitors(display); ++i) write_monitor(w, gdk_display_get_monitor(display, i));
+  for (int i = 0; display && i < gdk_display_get_n_monitors(display); ++i)
+    write_monitor(w, gdk_display_get_monitor(display, i));
   w.end_array();
   return w.take();
 }
@@ -158,8 +165,7 @@ void BuiltinOperations::watch_moves(WebWindow& window) {
   };
   auto* watch = new Watch{this, window.label()};
   g_signal_connect_data(
-      widget, "configure-event",
-      G_CALLBACK((+[](GtkWidget* w, GdkEventConfigure*, gpointer data) -> gboolean {
+      widget, "configure-event", G_CALLBACK((+[](GtkWidget* w, GdkEventConfigure*, gpointer data) -> gboolean {
         auto* watch = static_cast<Watch*>(data);
         int x = 0, y = 0;
         gtk_window_get_position(GTK_WINDOW(w), &x, &y);
@@ -219,8 +225,10 @@ util::Result<std::string> BuiltinOperations::run(const std::string& caller, cons
     if (name == "window:outer_size" || name == "window:inner_size") {
       int width = 0, height = 0;
       // A hidden window is laid out again only when shown: report the size it will be given.
-      if (gtk_widget_get_mapped(widget)) gtk_window_get_size(gtk, &width, &height);
-      else gtk_window_get_default_size(gtk, &width, &height);
+      if (gtk_widget_get_mapped(widget))
+        gtk_window_get_size(gtk, &width, &height);
+      else
+        gtk_window_get_default_size(gtk, &width, &height);
       return size_json(width * scale, height * scale);
     }
     if (name == "window:current_monitor") {
@@ -244,7 +252,8 @@ util::Result<std::string> BuiltinOperations::run(const std::string& caller, cons
         hints.min_width = hints.max_width = w;
         hints.min_height = hints.max_height = h;
         gtk_window_set_resizable(gtk, TRUE);
-        gtk_window_set_geometry_hints(gtk, nullptr, &hints, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+        gtk_window_set_geometry_hints(gtk, nullptr, &hints,
+                                      static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
       }
       // The default size is what a hidden window reports and gets when shown.
       gtk_window_set_default_size(gtk, w, h);
@@ -321,8 +330,8 @@ util::Result<std::string> BuiltinOperations::run(const std::string& caller, cons
     auto channel = number_arg(args, "channel", 0, 4294967295.0);
     if (!channel) return util::error(channel.error());
     auto channel_id = static_cast<std::uint64_t>(*channel);
-    auto status = shortcuts_.register_shortcut(
-        shortcut, [this, caller, channel_id](const std::string& text, bool pressed) {
+    auto status =
+        shortcuts_.register_shortcut(shortcut, [this, caller, channel_id](const std::string& text, bool pressed) {
           json::Writer w(json::Layout::compact);
           w.begin_object();
           w.key("channel"), w.unsigned_integer(channel_id);

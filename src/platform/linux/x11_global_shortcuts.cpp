@@ -42,7 +42,7 @@ GdkFilterReturn shortcut_filter(GdkXEvent* native, GdkEvent*, gpointer data) {
   if (event->xkey.window != DefaultRootWindow(event->xkey.display)) return GDK_FILTER_CONTINUE;
   auto* self = static_cast<X11GlobalShortcuts*>(data);
   return self->on_key(static_cast<unsigned>(event->type), event->xkey.keycode, event->xkey.state) ? GDK_FILTER_REMOVE
-                                                                                                   : GDK_FILTER_CONTINUE;
+                                                                                                  : GDK_FILTER_CONTINUE;
 }
 
 }  // namespace
@@ -52,7 +52,8 @@ X11GlobalShortcuts::~X11GlobalShortcuts() {
   if (display) {
     Window root = DefaultRootWindow(display);
     for (const auto& [text, grab] : grabs_)
-      for (unsigned lock : kLockVariants) XUngrabKey(display, static_cast<int>(grab.keycode), grab.modifiers | lock, root);
+      for (unsigned lock : kLockVariants)
+        XUngrabKey(display, static_cast<int>(grab.keycode), grab.modifiers | lock, root);
     XFlush(display);
   }
   if (filter_installed_) gdk_window_remove_filter(nullptr, shortcut_filter, this);
@@ -109,7 +110,8 @@ util::Status X11GlobalShortcuts::register_shortcut(const std::string& text, Hand
   GdkDisplay* gdk = gdk_display_get_default();
   Window root = DefaultRootWindow(display);
   gdk_x11_display_error_trap_push(gdk);
-  for (unsigned lock : kLockVariants) XGrabKey(display, keycode, modifiers | lock, root, False, GrabModeAsync, GrabModeAsync);
+  for (unsigned lock : kLockVariants)
+    XGrabKey(display, keycode, modifiers | lock, root, False, GrabModeAsync, GrabModeAsync);
   XSync(display, False);
   if (gdk_x11_display_error_trap_pop(gdk) != 0) {
     // Another program holds it: take back whatever variants were granted.
@@ -128,7 +130,8 @@ util::Status X11GlobalShortcuts::unregister_shortcut(const std::string& text) {
   if (it == grabs_.end()) return util::error("The shortcut " + text + " is not registered.");
   if (Display* display = x_display()) {
     Window root = DefaultRootWindow(display);
-    for (unsigned lock : kLockVariants) XUngrabKey(display, static_cast<int>(it->second.keycode), it->second.modifiers | lock, root);
+    for (unsigned lock : kLockVariants)
+      XUngrabKey(display, static_cast<int>(it->second.keycode), it->second.modifiers | lock, root);
     XFlush(display);
   }
   grabs_.erase(it);
