@@ -17,15 +17,8 @@
 
 #include "config/app_context.h"
 #include "engine/model_catalog.h"
-#include "platform/linux/cubeb_capture.h"
-#include "platform/linux/cubeb_output.h"
-#include "platform/linux/exec_program_install.h"
-#include "platform/linux/gio_launcher.h"
-#include "platform/linux/linux_hardware_facts.h"
 #include "platform/linux/linux_platform.h"
-#include "platform/linux/x11_active_window.h"
-#include "platform/linux/x11_clipboard.h"
-#include "platform/linux/x11_keyboard.h"
+#include "platform/linux/linux_services.h"
 #include "shell/app.h"
 #include "shell/invoke_handler.h"
 #include "shell/startup.h"
@@ -186,27 +179,13 @@ int main(int argc, char** argv) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   InvokeDesktop desktop(loop);
   shell::ServiceRegistry more;
-  platform::linux_backend::LinuxHardwareFacts hardware;
-  more.provide<platform::HardwareFacts>(hardware);
+  platform::linux_backend::LinuxServices services;
+  services.provide_to(more);
   engine::ModelCatalog catalog = engine::builtin_model_catalog();
   if (apply_catalog_override(catalog)) more.provide<engine::ModelCatalog>(catalog);
-  platform::linux_backend::CubebOutput speaker;
-  more.provide<platform::AudioOutput>(speaker);
-  platform::linux_backend::X11Clipboard clipboard;
-  more.provide<platform::Clipboard>(clipboard);
-  platform::linux_backend::X11Keyboard keyboard;
-  more.provide<platform::Keyboard>(keyboard);
-  platform::linux_backend::X11ActiveWindow active_window;
-  more.provide<platform::ActiveWindow>(active_window);
-  platform::linux_backend::CubebCapture microphone;
-  more.provide<platform::AudioCapture>(microphone);
-  platform::linux_backend::GioLauncher launcher;
-  more.provide<platform::Launcher>(launcher);
-  platform::linux_backend::ExecProgramInstall program_install;
-  more.provide<platform::ProgramInstall>(program_install);
 
   shell::Runtime runtime;
-  shell::SharedState state(&microphone);
+  shell::SharedState state(&services.microphone);
   config::AppContext context = config::generate_context(config::embedded_asset_table());
   shell::App app(shell::Services{env, folders, clock, desktop, &more}, context, state, runtime);
 
