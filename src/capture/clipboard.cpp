@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "util/siphash.h"
+#include "util/lossy_utf8.h"
 #include "util/utf8.h"
 
 namespace capture {
@@ -22,22 +23,6 @@ std::string hex16(uint64_t value) {
   return digits;
 }
 
-// Ill-formed bytes become U+FFFD, as unpaired UTF-16 units do where paths are UTF-16.
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    size_t n = util::utf8::sequence_length(bytes, i);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(bytes.substr(i, n));
-      i += n;
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -82,7 +67,7 @@ ClipboardMarker clipboard_marker_of(const std::optional<ClipboardSnapshot>& snap
     std::string joined;
     for (size_t i = 0; i < files->paths.size(); ++i) {
       if (i) joined += '\n';
-      joined += lossy_utf8(files->paths[i]);
+      joined += util::utf8_lossy(files->paths[i]);
     }
     return content_signature("files", joined);
   }

@@ -7,7 +7,7 @@
 
 #include "engine/engine_homes.h"
 #include "util/atomic_file.h"
-#include "util/text.h"
+#include "util/utf8.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -43,7 +43,7 @@ std::optional<records::BackendBenchmarkCache> load_backend_profile(const EngineC
   auto path = backend_profile_path(ctx);
   if (!path) return std::nullopt;
   auto text = util::read_whole_file(*path);
-  if (!text || !util::is_valid_utf8(*text)) return std::nullopt;
+  if (!text || !util::utf8::is_valid(*text)) return std::nullopt;
   auto record = records::deserialize_backend_benchmark_cache(*text);
   if (!record || record->fingerprint != ctx.hardware.fingerprint(ctx.probe)) return std::nullopt;
   // Older forms are accepted as they are; the adapter list is refreshed first, as before.

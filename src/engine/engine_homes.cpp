@@ -2,7 +2,7 @@
 // installer or by hand in a well-known folder is still found.
 #include "engine/engine_homes.h"
 
-#include "util/text.h"
+#include "util/utf8.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -30,7 +30,7 @@ std::vector<fs::path> quiren_home_dirs(const platform::Environment& env, const p
       if (same_path(h, candidate)) return;
     homes.push_back(std::move(candidate));
   };
-  if (auto value = env.get("PARLUNE_QUIREN_HOME"); value && util::is_valid_utf8(*value)) add(fs::path(*value));
+  if (auto value = env.get("PARLUNE_QUIREN_HOME"); value && util::utf8::is_valid(*value)) add(fs::path(*value));
   auto data = folders.local_app_data();
   if (!data) data = folders.roaming_app_data();
   if (data) add(*data / "Parlune" / "quiren");

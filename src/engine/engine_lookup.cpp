@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "engine/engine_homes.h"
-#include "util/text.h"
+#include "util/utf8.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -51,7 +51,7 @@ std::vector<std::string> path_extensions(const std::optional<std::string>& pathe
   std::string_view rest = *pathext;
   for (;;) {
     auto cut = rest.find(';');
-    std::string_view piece = util::trim_white_space(rest.substr(0, cut));
+    std::string_view piece = util::utf8::trim_whitespace(rest.substr(0, cut));
     while (!piece.empty() && piece.front() == '.') piece.remove_prefix(1);
     if (!piece.empty()) {
       std::string lowered(piece);
@@ -107,7 +107,7 @@ static std::optional<fs::path> first_existing(const std::vector<fs::path>& candi
 static std::optional<fs::path> find_engine_path(const platform::Environment& env, const platform::KnownFolders& folders,
                                                 BackendKind backend, bool search_resource_dir) {
   const char* variable = backend == BackendKind::vulkan ? "PARLUNE_WHISPER_CLI_VULKAN" : "PARLUNE_WHISPER_CLI";
-  if (auto value = env.get(variable); value && util::is_valid_utf8(*value) && path_exists(*value)) return fs::path(*value);
+  if (auto value = env.get(variable); value && util::utf8::is_valid(*value) && path_exists(*value)) return fs::path(*value);
   if (search_resource_dir) {
     if (auto resources = folders.resource_dir()) {
       for (const auto& dir : {*resources / "quiren", *resources})

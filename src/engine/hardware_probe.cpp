@@ -10,7 +10,7 @@
 #include "util/atomic_file.h"
 #include "util/lossy_utf8.h"
 #include "util/sha256.h"
-#include "util/text.h"
+#include "util/utf8.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -40,7 +40,7 @@ void sort_and_dedupe_gpus(GpuList& list) {
 
 GpuList parse_video_controllers(std::string_view text) {
   std::string decoded = util::utf8_lossy(text);
-  auto parsed = json::parse(util::trim_white_space(decoded));
+  auto parsed = json::parse(util::utf8::trim_whitespace(decoded));
   if (!parsed) return {};
   GpuList list;
   auto take = [&list](const json::Value& entry) {
@@ -147,7 +147,7 @@ GpuList HardwareProbe::detect_gpus(const ProbeInputs& in) {
   }
   if (in.cache_path) {
     auto text = util::read_whole_file(*in.cache_path);
-    auto file = text && util::is_valid_utf8(*text) ? records::deserialize_gpu_probe_cache(*text)
+    auto file = text && util::utf8::is_valid(*text) ? records::deserialize_gpu_probe_cache(*text)
                                                    : util::Result<records::CacheFile>(util::error("unreadable"));
     if (file && file->key == build_key(in) && !file->gpus.empty()) {
       store(file->gpus);
@@ -210,7 +210,7 @@ records::SystemProfile hardware_profile(HardwareProbe& probe, const ProbeInputs&
   if (find_on_path(env, {"nvidia-smi"})) profile.accelerators.push_back("cuda");
   if (find_on_path(env, {"vulkaninfo"})) profile.accelerators.push_back("vulkan");
   auto openvino_dir = env.get("INTEL_OPENVINO_DIR");
-  if (find_on_path(env, {"openvino_version"}) || (openvino_dir && util::is_valid_utf8(*openvino_dir)))
+  if (find_on_path(env, {"openvino_version"}) || (openvino_dir && util::utf8::is_valid(*openvino_dir)))
     profile.accelerators.push_back("openvino");
   std::sort(profile.accelerators.begin(), profile.accelerators.end());
   profile.accelerators.erase(std::unique(profile.accelerators.begin(), profile.accelerators.end()),

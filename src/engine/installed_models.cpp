@@ -15,7 +15,7 @@
 #include "engine/engine_status.h"
 #include "util/atomic_file.h"
 #include "util/sha256.h"
-#include "util/text.h"
+#include "util/utf8.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -43,8 +43,8 @@ util::Result<fs::path> selected_model_path(const EngineContext& ctx) {
 std::optional<std::string> read_selected_model_id(const EngineContext& ctx) {
   for (const auto& home : quiren_home_dirs(ctx.env, ctx.folders)) {
     auto text = util::read_whole_file(home / "selected-model.txt");
-    if (!text || !util::is_valid_utf8(*text)) continue;
-    std::string id(util::trim_white_space(*text));
+    if (!text || !util::utf8::is_valid(*text)) continue;
+    std::string id(util::utf8::trim_whitespace(*text));
     if (ctx.catalog.find(id)) return id;
   }
   return std::nullopt;
@@ -61,7 +61,7 @@ util::Status write_selected_model(const EngineContext& ctx, const std::string& i
 }
 
 std::optional<fs::path> resolve_model_path(const EngineContext& ctx) {
-  if (auto value = ctx.env.get("PARLUNE_WHISPER_MODEL"); value && util::is_valid_utf8(*value) && path_exists(*value))
+  if (auto value = ctx.env.get("PARLUNE_WHISPER_MODEL"); value && util::utf8::is_valid(*value) && path_exists(*value))
     return fs::path(*value);
   if (auto selected = read_selected_model_id(ctx))
     if (auto path = installed_model_file(ctx, *selected)) return path;

@@ -21,7 +21,7 @@
 #include "util/atomic_file.h"
 #include "util/base64.h"
 #include "util/lossy_utf8.h"
-#include "util/text.h"
+#include "util/utf8.h"
 #include "util/utf8.h"
 
 namespace engine {
@@ -120,7 +120,7 @@ std::optional<std::string> build_prompt(std::string_view language, const std::ve
   int taken = 0;
   for (const auto& entry : terms) {
     if (taken == 30) break;
-    std::string_view term = util::trim_white_space(entry);
+    std::string_view term = util::utf8::trim_whitespace(entry);
     if (term.empty() || !seen.insert(lower_key(term)).second) continue;
     ++taken;
     std::string piece = prompt.empty() ? std::string(term) : separator + std::string(term);
@@ -223,7 +223,7 @@ std::string clean_transcript(std::string_view text) {
     auto cut = text.find('\n');
     std::string_view line = text.substr(0, cut);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = util::trim_white_space(line);
+    line = util::utf8::trim_whitespace(line);
     if (!line.empty() && line.substr(0, 8) != "whisper_") {
       kept.push_back(line);
       bracketed = bracketed || line.front() == '[';
@@ -300,7 +300,7 @@ std::optional<EngineBinary> choose_engine(const EngineContext& ctx) {
 }
 
 util::Result<fs::path> choose_model(const EngineContext& ctx, const std::optional<std::string>& model_id) {
-  std::string id = model_id ? std::string(util::trim_white_space(*model_id)) : std::string();
+  std::string id = model_id ? std::string(util::utf8::trim_whitespace(*model_id)) : std::string();
   if (!id.empty()) {
     if (!ctx.catalog.find(id)) return util::error("Unsupported Quiren model: " + id);
     if (auto path = installed_model_file(ctx, id)) return *path;
@@ -386,7 +386,7 @@ util::Result<records::LocalTranscriptionResult> transcribe_quiren(const EngineCo
   auto produced = run_with_fallback(ctx, run_request, *engine, files->text);
   if (!produced) return util::error(produced.error());
   auto text = util::read_whole_file(files->text);
-  std::string transcript = text && util::is_valid_utf8(*text) ? *text : transcript_from_stdout(produced->run.out);
+  std::string transcript = text && util::utf8::is_valid(*text) ? *text : transcript_from_stdout(produced->run.out);
   std::string cleaned = clean_transcript(transcript);
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <tuple>
 
-#include "util/text.h"
+#include "util/utf8.h"
 
 namespace engine {
 namespace {
@@ -188,7 +188,7 @@ util::Result<records::HttpReply> send_nimbra_request(CURL* curl, const std::stri
 
 // Adds a header unless the value is absent or blank.
 bool add_optional_header(CurlPtr<curl_slist>& list, const char* name, const std::optional<std::string>& value) {
-  if (!value || util::trim_white_space(*value).empty()) return true;
+  if (!value || util::utf8::trim_whitespace(*value).empty()) return true;
   if (!is_legal_header_value(*value)) return false;
   list.reset(curl_slist_append(list.release(), (std::string(name) + ": " + *value).c_str()));
   return true;
@@ -201,7 +201,7 @@ NimbraSettings nimbra_settings(std::string_view version) {
 }
 
 util::Result<std::string> validate_nimbra_base_url(std::string_view base_url) {
-  std::string_view text = util::trim_white_space(base_url);
+  std::string_view text = util::utf8::trim_whitespace(base_url);
   while (text.ends_with('/')) text.remove_suffix(1);
   if (text.starts_with("https://") || is_loopback_http(text)) return std::string(text);
   return util::error(kNimbraHttpsText);

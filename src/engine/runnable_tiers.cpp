@@ -9,7 +9,7 @@
 #include "engine/engine_homes.h"
 #include "engine/model_catalog.h"
 #include "util/atomic_file.h"
-#include "util/text.h"
+#include "util/utf8.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -80,7 +80,7 @@ util::Result<RunnableTiers> runnable_tiers(const EngineContext& ctx) {
   auto path = benchmark_cache_path(ctx);
   if (!path) return util::error(path.error());
   const std::string fingerprint = ctx.hardware.fingerprint(ctx.probe);
-  if (auto text = util::read_whole_file(*path); text && util::is_valid_utf8(*text)) {
+  if (auto text = util::read_whole_file(*path); text && util::utf8::is_valid(*text)) {
     if (auto cache = records::read_tier_cache(*text)) {
       if (auto* current = std::get_if<RunnableTiers>(&*cache)) {
         if (current->fingerprint == fingerprint) return *current;

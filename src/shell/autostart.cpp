@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "shell/data_locations.h"
-#include "util/text.h"
+#include "util/utf8.h"
 
 namespace shell {
 namespace {
@@ -126,7 +126,7 @@ LaunchAtLoginStatus classify_launch_entry(std::optional<std::string_view> run_te
                                           std::optional<std::span<const std::uint8_t>> approval,
                                           std::string_view exe_text) {
   if (!run_text) return LaunchAtLoginStatus::disabled;
-  std::string_view text = util::trim_white_space(*run_text);
+  std::string_view text = util::utf8::trim_whitespace(*run_text);
   std::string_view command = text;
   if (text.starts_with('"')) {
     command = text.substr(1);

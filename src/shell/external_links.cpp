@@ -3,7 +3,7 @@
 // Control characters (C0, DEL and C1) are refused anywhere in the link, after Unicode trimming.
 #include "shell/external_links.h"
 
-#include "util/text.h"
+#include "util/utf8.h"
 
 namespace shell {
 namespace {
@@ -39,7 +39,7 @@ bool is_support_mail_link(std::string_view link, std::string_view support_email)
 }  // namespace
 
 std::optional<std::string> trusted_link(std::string_view url, std::string_view support_email) {
-  std::string_view link = util::trim_white_space(url);
+  std::string_view link = util::utf8::trim_whitespace(url);
   if (has_control_character(link) || link.empty()) return std::nullopt;
   if (link.starts_with("https://") || is_support_mail_link(link, support_email)) return std::string(link);
   return std::nullopt;

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "shell/data_dir.h"
-#include "util/text.h"
+#include "util/utf8.h"
 
 namespace shell {
 namespace {
@@ -41,7 +41,7 @@ void write_restart_marker(const platform::Environment& env, const platform::Know
 }
 
 std::optional<std::uint64_t> parse_marker_seconds(std::string_view text) {
-  text = util::trim_white_space(text);
+  text = util::utf8::trim_whitespace(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shell/windows.h"
-#include "util/text.h"
+#include "util/utf8.h"
 
 namespace shell {
 namespace {
@@ -22,7 +22,7 @@ const std::vector<platform::TrayMenuEntry>& menu_entries() {
 }
 
 std::string trimmed_or_default(std::string_view text) {
-  auto trimmed = util::trim_white_space(text);
+  auto trimmed = util::utf8::trim_whitespace(text);
   return trimmed.empty() ? std::string("Parlune") : std::string(trimmed);
 }
 

@@ -12,6 +12,9 @@ namespace util::utf8 {
 // not one (a stray continuation byte, a truncated or overlong sequence, a surrogate, > U+10FFFF).
 std::size_t sequence_length(std::string_view text, std::size_t pos);
 
+// Whether every byte of text belongs to a well-formed sequence.
+bool is_valid(std::string_view text);
+
 // Whether code point c has the Unicode White_Space property.
 bool is_whitespace(char32_t c);
 

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "records/json_writer.h"
-#include "util/text.h"
+#include "util/utf8.h"
 
 namespace platform::linux_backend {
 namespace fs = std::filesystem;
@@ -23,7 +23,7 @@ std::optional<std::string> read_line(const fs::path& path) {
   std::ifstream in(path);
   std::string line;
   if (!in || !std::getline(in, line)) return std::nullopt;
-  return std::string(util::trim_white_space(line));
+  return std::string(util::utf8::trim_whitespace(line));
 }
 
 // "Vendor Device" from pci.ids, when the file and both entries are there.
@@ -93,9 +93,9 @@ std::optional<std::string> LinuxHardwareFacts::cpu_name() const {
   while (std::getline(in, line)) {
     auto colon = line.find(':');
     if (colon == std::string::npos) continue;
-    auto key = util::trim_white_space(std::string_view(line).substr(0, colon));
+    auto key = util::utf8::trim_whitespace(std::string_view(line).substr(0, colon));
     if (key == "model name" || key == "Hardware" || key == "cpu model")
-      return std::string(util::trim_white_space(std::string_view(line).substr(colon + 1)));
+      return std::string(util::utf8::trim_whitespace(std::string_view(line).substr(colon + 1)));
   }
   return std::nullopt;
 }

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "util/text.h"
+#include "util/utf8.h"
 
 namespace {
 
-TEST(Text, TrimsUnicodeWhiteSpaceOnly) {
+TEST(Utf8Text, TrimsUnicodeWhiteSpaceOnly) {
   struct Case {
     std::string in, out;
   };
@@ -14,13 +14,13 @@ TEST(Text, TrimsUnicodeWhiteSpaceOnly) {
                                          {"   ", ""},
                                          {"", ""},
                                          {"\xff ", "\xff"}})
-    EXPECT_EQ(util::trim_white_space(c.in), c.out) << c.in;
+    EXPECT_EQ(util::utf8::trim_whitespace(c.in), c.out) << c.in;
 }
 
-TEST(Text, Utf8Validity) {
-  EXPECT_TRUE(util::is_valid_utf8("caf\u00e9 \U0001F600"));
+TEST(Utf8Text, Validity) {
+  EXPECT_TRUE(util::utf8::is_valid("caf\u00e9 \U0001F600"));
   for (std::string bad : {"\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82", "\x80"})
-    EXPECT_FALSE(util::is_valid_utf8(bad)) << bad;
+    EXPECT_FALSE(util::utf8::is_valid(bad)) << bad;
 }
 
 }  // namespace
