@@ -7,7 +7,6 @@
 
 #include "util/siphash.h"
 #include "util/lossy_utf8.h"
-#include "util/utf8.h"
 
 namespace capture {
 
