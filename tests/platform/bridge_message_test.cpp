@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{R"({"cmd":"x","args":-1.5e3})", "x", "-1.5e3"},
         ParseCase{R"({"c\u006dd":"esc\u0061ped","extra":{"cmd":"no"}})", "escaped", "{}"},
         ParseCase{R"({"cmd":"x","raw":"bytes\n"})", "x", "bytes\n", true},
-        ParseCase{R"({"cmd":"Start_Dictation ","args":{}})", "Start_Dictation ", "{}"}));
+        ParseCase{R"({"cmd":"Start_Dictation ","args":{}})", "Start_Dictation ", "{}"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(ParseBridgeMessage, RefusesWhatIsNotOneCommand) {
   const std::vector<std::string> refused = {
