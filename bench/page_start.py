@@ -13,14 +13,13 @@ import glob
 import gzip
 import os
 import re
-import shutil
 import statistics
 import sys
-import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from shell_windows import Desktop, Failure, Program, private_env, wait_until  # noqa: E402
+from e2e_support import Program, on_private_desktop, wait_until  # noqa: E402
 
 PAINT = re.compile(r"parlune-selftest first-paint (\w+) (\d+) (\S+) (\d+)")
 DONE = re.compile(r"parlune-selftest shortcut-register ok")
@@ -60,8 +59,7 @@ def pss_kib(pid):
 def one_run(desktop, program_path, env):
     started = time.monotonic()
     launched = time.time()
-    program = Program([program_path], env, "parlune")
-    try:
+    with Program([program_path], env, "parlune") as program:
         paints = {}
         def both_painted():
             for line in program.output():
@@ -75,8 +73,6 @@ def one_run(desktop, program_path, env):
         pids = process_tree(program.proc.pid)
         pss = sum(pss_kib(p) for p in pids)
         return paints, pss, len(pids)
-    finally:
-        program.stop()
 
 
 def main():
@@ -87,11 +83,8 @@ def main():
     args = parser.parse_args()
     for name, raw, packed in script_sizes(args.dist):
         print(f"script {name}: {raw} bytes, {packed} bytes gzipped (level 9)")
-    root = tempfile.mkdtemp(prefix="parlune-bench-")
-    desktop = None
-    try:
-        env = private_env(root)
-        desktop = Desktop(env)
+
+    def runs(desktop, env):
         mains, wall, psses = [], [], []
         for run in range(args.runs):
             paints, pss, count = one_run(desktop, args.program, env)
@@ -104,14 +97,7 @@ def main():
                   f"PSS {pss / 1024:.1f} MiB in {count} processes")
         print(f"median: main first paint {statistics.median(mains):.0f} ms after navigation start, "
               f"{statistics.median(wall):.0f} ms after launch; PSS {statistics.median(psses):.1f} MiB")
-        return 0
-    except Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    finally:
-        if desktop:
-            desktop.stop()
-        shutil.rmtree(root, ignore_errors=True)
+    return on_private_desktop("parlune-bench-", runs, tools=("Xvfb", "openbox", "xprop"))
 
 
 if __name__ == "__main__":

@@ -17,19 +17,15 @@ import argparse
 import json
 import os
 import queue
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
-WAIT = 30  # seconds
-
-
-class Failure(Exception):
-    pass
+sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import WAIT, Failure, home_env, ok_json, on_private_desktop, stop_process  # noqa: E402
 
 
 def siphash13(data):
@@ -89,13 +85,7 @@ class Lines:
                 return line
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc)
 
 
 class Invoke(Lines):
@@ -110,10 +100,7 @@ class Invoke(Lines):
 
     def call(self, name, args):
         self.send(f"{name} {json.dumps(args)}")
-        line = self.next_line(name, prefix=("ok ", "err "))
-        if not line.startswith("ok "):
-            raise Failure(f"{name} failed: {line}")
-        return json.loads(line[3:])
+        return ok_json(self.next_line(name, prefix=("ok ", "err ")), name)
 
 
 class Target(Lines):
@@ -134,45 +121,6 @@ class Target(Lines):
     def entry(self):
         self.proc.send_signal(signal.SIGTERM)
         return self.next_line("its entry text", "entry")[len("entry "):]
-
-
-class Desktop:
-    """Xvfb on a free display, openbox on it."""
-
-    def __init__(self, env):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
-                                      "1024x768x24"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, env=env)
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                chunk = pipe.read(1)
-                if not chunk:
-                    break
-                number += chunk
-        if not number.strip():
-            raise Failure("Xvfb did not report a display")
-        env["DISPLAY"] = ":" + number.decode().strip()
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + WAIT
-        while "window id" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
-                                                capture_output=True, text=True).stdout:
-            if time.monotonic() > deadline:
-                raise Failure("openbox did not manage the screen")
-            time.sleep(0.1)
-
-    def stop(self):
-        for proc in (self.wm, self.xvfb):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
 
 
 def expect(what, got, wanted):
@@ -211,30 +159,22 @@ def run(tools, env):
         target.stop()
 
 
+def private_home(home):
+    env = home_env(home, XDG_RUNTIME_DIR=os.path.join(home, "run"), NO_AT_BRIDGE="1")
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    return env
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--invoke", required=True)
     parser.add_argument("--target", required=True)
     tools = parser.parse_args()
-    missing = [t for t in ("Xvfb", "openbox", "xprop") if not shutil.which(t)]
-    if missing:
-        print("FAIL: missing tools: " + ", ".join(missing), file=sys.stderr)
-        return 1
-    with tempfile.TemporaryDirectory(prefix="parlune-paste-") as home:
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
-               "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CONFIG_HOME": os.path.join(home, "config"),
-               "XDG_RUNTIME_DIR": os.path.join(home, "run"), "NO_AT_BRIDGE": "1"}
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-        desktop = Desktop(env)
-        try:
-            run(tools, env)
-        except Failure as failure:
-            print(f"FAIL: {failure}", file=sys.stderr)
-            return 1
-        finally:
-            desktop.stop()
-    print("PASS")
-    return 0
+    code = on_private_desktop("parlune-paste-", lambda desktop, env: run(tools, env),
+                              tools=("Xvfb", "openbox", "xprop"), make_env=private_home, screen="1024x768x24")
+    if code == 0:
+        print("PASS")
+    return code
 
 
 if __name__ == "__main__":

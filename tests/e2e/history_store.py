@@ -17,11 +17,11 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import Failure, home_env, invoke_lines, kill_process, run_main, run_tool  # noqa: E402
+
 TIMEOUT = 60
-
-
-class Failure(Exception):
-    pass
 
 
 def check(condition, message):
@@ -29,47 +29,24 @@ def check(condition, message):
         raise Failure(message)
 
 
-def stop(process):
-    if process.poll() is None:
-        process.kill()
-    process.wait()
-
-
 class Profile:
     """A private HOME with its XDG folders, and the tools run against it."""
 
     def __init__(self, root, invoke, sqlite3):
         self.root, self.invoke, self.sqlite3 = root, invoke, sqlite3
-        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": root,
-                    "XDG_DATA_HOME": os.path.join(root, "data"), "XDG_CONFIG_HOME": os.path.join(root, "config"),
-                    "PARLUNE_DATA_DIR": os.path.join(root, "elsewhere")}
+        self.env = home_env(root, PARLUNE_DATA_DIR=os.path.join(root, "elsewhere"))
         self.db = os.path.join(root, "data", "Parlune", "local.sqlite3")
 
     def run(self, lines):
         """Runs a script of command lines; returns one answer line per command."""
-        process = subprocess.Popen([self.invoke], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, env=self.env, text=True)
-        try:
-            out, err = process.communicate("\n".join(lines) + "\n", timeout=TIMEOUT)
-        finally:
-            stop(process)
-        check(process.returncode == 0, f"parlune-invoke exited with {process.returncode}: {err}")
-        answers = [line for line in out.splitlines() if line.startswith(("ok ", "err "))]
-        check(len(answers) == len(lines), f"expected {len(lines)} answers, got {out!r}")
-        return answers
+        return invoke_lines(self.invoke, self.env, lines, TIMEOUT)
 
     def one(self, line):
         return self.run([line])[0]
 
     def sql(self, query):
         """Rows of a query as lists of texts, read with the sqlite3 program."""
-        process = subprocess.Popen([self.sqlite3, "-bail", "-separator", "\t", self.db, query],
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        try:
-            out, err = process.communicate(timeout=TIMEOUT)
-        finally:
-            stop(process)
-        check(process.returncode == 0, f"sqlite3 failed on {query!r}: {err}")
+        out = run_tool([self.sqlite3, "-bail", "-separator", "\t", self.db, query], timeout=TIMEOUT)
         return [row.split("\t") for row in out.splitlines()]
 
     def value(self, query):
@@ -182,7 +159,7 @@ def test_locked(p):
         holder.stdin.close()
         holder.wait(timeout=TIMEOUT)
     finally:
-        stop(holder)
+        kill_process(holder)
     check([row[0] for row in p.sql("select id from sessions")] == ["kept"], "rows changed while locked")
 
 
@@ -199,8 +176,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        sys.exit(1)
+    sys.exit(run_main(main))

@@ -15,7 +15,6 @@ import json
 import math
 import os
 import queue
-import signal
 import struct
 import subprocess
 import sys
@@ -24,16 +23,16 @@ import threading
 import time
 import wave
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import Failure, VirtualAudio, kill_process, speak  # noqa: E402
+
 RATE = 16000
 FRAME = 160  # 10 ms envelope frames
 PHRASE = "Parlune records this sentence through the virtual microphone."
 MIN_RMS_DB = -35.0
 MIN_ENVELOPE_CORRELATION = 0.8
 MIN_SAMPLE_CORRELATION = 0.5
-
-
-class Failure(Exception):
-    pass
 
 
 def read_wav(data):
@@ -85,25 +84,6 @@ def best_lag(recorded, reference, max_lag):
     return best
 
 
-def start_audio(script, env, va_dir):
-    if subprocess.run(["bash", "-c", f'source "{script}" start'], env=env).returncode != 0:
-        raise Failure("the private PulseAudio server did not start")
-    pids = []
-    for path in (os.path.join(va_dir, "keeper.pid"), os.path.join(va_dir, "run", "pid")):
-        if os.path.exists(path):
-            with open(path) as f:
-                pids.append(int(f.read().split()[0]))
-    return pids
-
-
-def stop_pids(pids):
-    for pid in pids:
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
-
-
 def run_recording(invoke, env, phrase_wav):
     """Starts a recording, plays the phrase into the sink, stops; returns (answers, events)."""
     proc = subprocess.Popen([invoke], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -140,9 +120,7 @@ def run_recording(invoke, env, phrase_wav):
             (events if line.startswith("event ") else answers).append(line)
         proc.wait(timeout=30)
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        kill_process(proc)
     return answers, events
 
 
@@ -187,32 +165,24 @@ def main():
     parser.add_argument("--invoke", required=True)
     parser.add_argument("--shared", required=True)
     args = parser.parse_args()
-    script = os.path.join(args.shared, "tools", "virtual-audio.sh")
 
     with tempfile.TemporaryDirectory(prefix="parlune-rec-") as home:
-        va_dir = os.path.join(home, "va")
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "VA_DIR": va_dir,
-               "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CONFIG_HOME": os.path.join(home, "config"),
-               "PULSE_RUNTIME_PATH": os.path.join(va_dir, "run"), "PULSE_STATE_PATH": os.path.join(va_dir, "state"),
-               "PULSE_SERVER": "unix:" + os.path.join(va_dir, "run", "native")}
+        audio = VirtualAudio(args.shared, home)
         phrase = os.path.join(home, "phrase.wav")
         reference_wav = os.path.join(home, "phrase-16k.wav")
-        subprocess.run(["espeak-ng", "-w", phrase, PHRASE], check=True, env=env)
-        subprocess.run(["sox", phrase, "-r", str(RATE), "-c", "1", "-b", "16", reference_wav], check=True, env=env)
+        speak(PHRASE, phrase, reference_wav, env=audio.env, rate=RATE)
         with wave.open(reference_wav, "rb") as w:
             raw = array.array("h")
             raw.frombytes(w.readframes(w.getnframes()))
         reference = [x / 32768 for x in raw]
 
-        pids = start_audio(script, env, va_dir)
         try:
-            answers, events = run_recording(args.invoke, env, phrase)
-            check(answers, events, reference)
+            with audio:
+                answers, events = run_recording(args.invoke, audio.env, phrase)
+                check(answers, events, reference)
         except Failure as failure:
             print("FAIL:", failure, file=sys.stderr)
             return 1
-        finally:
-            stop_pids(pids)
     print("PASS")
     return 0
 

@@ -15,12 +15,11 @@ Everything runs in a temporary HOME; every process started here is stopped by it
 import argparse
 import os
 import re
-import shutil
 import sys
-import tempfile
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from shell_windows import MAIN_TITLE, Desktop, Failure, Program, dump, private_env, wait_until  # noqa: E402
+from e2e_support import MAIN_TITLE, Failure, Program, on_private_desktop, wait_until  # noqa: E402
 
 LINES = [
     ("a native command", r"parlune-selftest start_dictation ok session-\d+"),
@@ -40,8 +39,7 @@ LINES = [
 
 
 def run(desktop, program_path, env):
-    program = Program([program_path], env, "parlune")
-    try:
+    with Program([program_path], env, "parlune") as program:
         for what, pattern in LINES:
             program.wait_for_line(what, re.compile(pattern))
         print("ok: bridge calls, refused operations, window size, cue fetch and events between windows")
@@ -64,35 +62,13 @@ def run(desktop, program_path, env):
         desktop.x(["xdotool", "windowmove", "--sync", main, "333", "222"])
         program.wait_for_line("main's page hearing its window move", re.compile(r"parlune-selftest main moved \d+ \d+"))
         print("ok: moving the window reaches its page as a moved event")
-    except Failure:
-        dump(program)
-        raise
-    finally:
-        program.stop()
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     args = parser.parse_args()
-    missing = [tool for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop") if not shutil.which(tool)]
-    if missing:
-        print("FAIL: missing tools (scripts/install-deps.sh installs them): " + ", ".join(missing), file=sys.stderr)
-        return 1
-    root = tempfile.mkdtemp(prefix="parlune-e2e-")
-    desktop = None
-    try:
-        env = private_env(root)
-        desktop = Desktop(env)
-        run(desktop, args.program, env)
-        return 0
-    except Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    finally:
-        if desktop:
-            desktop.stop()
-        shutil.rmtree(root, ignore_errors=True)
+    return on_private_desktop("parlune-e2e-", lambda desktop, env: run(desktop, args.program, env))
 
 
 if __name__ == "__main__":

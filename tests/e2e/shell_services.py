@@ -3,16 +3,12 @@
 at login as an autostart entry in a private configuration folder, and the link rules."""
 import argparse
 import os
-import subprocess
 import sys
 import tempfile
 
-
-def invoke(tool, env, script):
-    run = subprocess.run([tool], input=script, capture_output=True, text=True, env=env, timeout=120)
-    if run.returncode != 0:
-        sys.exit("parlune-invoke failed: " + run.stderr)
-    return [line for line in run.stdout.splitlines() if line.startswith(("ok ", "err "))]
+sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import home_env, invoke_lines, run_main  # noqa: E402
 
 
 def expect(got, want):
@@ -25,17 +21,16 @@ def main():
     parser.add_argument("--invoke", required=True)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as home:
-        env = {"PATH": "/usr/bin:/bin", "HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"),
-               "XDG_CONFIG_HOME": os.path.join(home, "config")}
+        env = home_env(home, PATH="/usr/bin:/bin")
         data = os.path.join(home, "data")
-        answers = invoke(args.invoke, env, "\n".join([
+        answers = invoke_lines(args.invoke, env, [
             "data_locations {}",
             "launch_at_login_status {}",
             'set_launch_at_login {"enabled":true}',
             'open_external_url {"url":"http://example.com"}',
             'open_external_url {"url":"https://example.com/a\\tb"}',
             'set_launch_at_login {"enabled":false}',
-        ]) + "\n")
+        ])
         expect(answers[0], 'ok {"historyDb":"%s/Parlune/local.sqlite3","modelsRoot":"%s/Parlune/quiren/models",'
                            '"workDir":"%s/Parlune/quiren/work","cacheDir":"%s/app.parlune.desktop"}'
                % (data, data, data, data))
@@ -56,7 +51,7 @@ def main():
         with open(os.path.realpath(args.invoke), "rb") as src, open(tool, "wb") as dst:
             dst.write(src.read())
         os.chmod(tool, 0o755)
-        answers = invoke(tool, env, 'set_launch_at_login {"enabled":true}\nlaunch_at_login_status {}\n')
+        answers = invoke_lines(tool, env, ['set_launch_at_login {"enabled":true}', "launch_at_login_status {}"])
         expect(answers, ['ok "enabled"', 'ok "enabled"'])
         with open(os.path.join(home, "config", "autostart", "parlune.desktop")) as entry:
             text = entry.read()
@@ -65,4 +60,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(run_main(main))

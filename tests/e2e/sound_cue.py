@@ -16,16 +16,15 @@ import subprocess
 import sys
 import tempfile
 import time
-import wave
+
+sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import Failure, VirtualAudio, kill_process, stop_process  # noqa: E402
 
 RATE = 16000
 WINDOW = 160            # 10 ms at 16 kHz
 THRESHOLD_DB = -45.0    # a window counts as sounding above this level (dBFS)
 CUE, VARIANT = "success", "bubble-air-pop"
-
-
-class Failure(Exception):
-    pass
 
 
 def sounding_span(samples, rate):
@@ -62,41 +61,38 @@ def recorded_samples(path):
     return [s / 32768 for s in raw]
 
 
+def play_and_measure(invoke, env, capture):
+    """Plays the cue through parlune-invoke while parec records the sink's monitor into `capture`;
+    returns the recording's sounding span."""
+    recorder = subprocess.Popen(["parec", "--raw", "--format=s16le", f"--rate={RATE}", "--channels=1",
+                                 "--latency-msec=10", "-d", "vsink.monitor", capture], env=env)
+    try:
+        time.sleep(0.5)
+        # The tool stays for 1.5 s after the answer: the cue (640 ms) plays on after the command.
+        script_lines = f"play_sound_cue {json.dumps({'cue': CUE, 'variant': VARIANT})}\nsleep 1500\n"
+        answer = subprocess.run([invoke], input=script_lines, env=env, capture_output=True, text=True, timeout=30)
+        if answer.stdout.strip() != "ok null":
+            raise Failure(f"play_sound_cue answered {answer.stdout.strip()!r} {answer.stderr.strip()!r}")
+        print("ok: play_sound_cue answered null")
+        time.sleep(0.3)
+        stop_process(recorder)
+    finally:
+        kill_process(recorder)
+    return sounding_span(recorded_samples(capture), RATE)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--invoke", required=True)
     parser.add_argument("--shared", required=True)
     parser.add_argument("--cues", required=True)
     args = parser.parse_args()
-    script = os.path.join(args.shared, "tools", "virtual-audio.sh")
     expected = cue_file_span(os.path.join(args.cues, f"{VARIANT}-{CUE}.wav"))
 
     with tempfile.TemporaryDirectory(prefix="parlune-cue-") as home:
-        va_dir = os.path.join(home, "va")
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "VA_DIR": va_dir,
-               "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CONFIG_HOME": os.path.join(home, "config"),
-               "PULSE_RUNTIME_PATH": os.path.join(va_dir, "run"), "PULSE_STATE_PATH": os.path.join(va_dir, "state"),
-               "PULSE_SERVER": "unix:" + os.path.join(va_dir, "run", "native")}
-        started = subprocess.run(["bash", "-c", f'source "{script}" start'], env=env)
-        recorder = None
         try:
-            if started.returncode != 0:
-                raise Failure("the private PulseAudio server did not start")
-            capture = os.path.join(home, "monitor.raw")
-            recorder = subprocess.Popen(["parec", "--raw", "--format=s16le", f"--rate={RATE}", "--channels=1",
-                                         "--latency-msec=10", "-d", "vsink.monitor", capture], env=env)
-            time.sleep(0.5)
-            # The tool stays for 1.5 s after the answer: the cue (640 ms) plays on after the command.
-            script_lines = f"play_sound_cue {json.dumps({'cue': CUE, 'variant': VARIANT})}\nsleep 1500\n"
-            answer = subprocess.run([args.invoke], input=script_lines, env=env, capture_output=True, text=True,
-                                    timeout=30)
-            if answer.stdout.strip() != "ok null":
-                raise Failure(f"play_sound_cue answered {answer.stdout.strip()!r} {answer.stderr.strip()!r}")
-            print("ok: play_sound_cue answered null")
-            time.sleep(0.3)
-            recorder.terminate()
-            recorder.wait(timeout=10)
-            span = sounding_span(recorded_samples(capture), RATE)
+            with VirtualAudio(args.shared, home) as audio:
+                span = play_and_measure(args.invoke, audio.env, os.path.join(home, "monitor.raw"))
             if span is None:
                 raise Failure("no energy arrived at the sink")
             print(f"ok: the cue's energy arrived ({span:.2f} s sounding; the file sounds {expected:.2f} s)")
@@ -106,11 +102,6 @@ def main():
         except Failure as failure:
             print(f"FAIL: {failure}", file=sys.stderr)
             return 1
-        finally:
-            if recorder and recorder.poll() is None:
-                recorder.kill()
-                recorder.wait()
-            subprocess.run(["bash", script, "stop"], env=env)
     print("PASS")
     return 0
 
