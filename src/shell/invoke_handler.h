@@ -28,7 +28,7 @@ std::span<const CommandSpec> command_table();
 const CommandSpec* find_command(std::string_view name);
 
 // Runs one command's handler to its answer on the calling thread.
-CommandAnswer run_command(const App& app, const CommandSpec& spec, const CommandCall& call);
+CommandAnswer run_command(const App& app, const CommandSpec& entry, const CommandCall& call);
 
 // False when the name is not in the table (the shell answers "Command <name> not found"). Kind S
 // commands answer before this returns; kind A commands answer later, on the main thread.

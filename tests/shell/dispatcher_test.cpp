@@ -45,9 +45,9 @@ TEST_F(Dispatch, TableHasEveryCommandWithItsKind) {
                                             "list_input_devices", "start_native_recording", "stop_native_recording",
                                             "network_diagnostics_check", "nimbra_transcription_request"};
   std::set<std::string_view> names;
-  for (const auto& spec : shell::command_table()) {
-    names.insert(spec.name);
-    EXPECT_EQ(spec.kind == shell::CommandKind::async, async.count(spec.name) == 1) << spec.name;
+  for (const auto& entry : shell::command_table()) {
+    names.insert(entry.name);
+    EXPECT_EQ(entry.kind == shell::CommandKind::async, async.count(entry.name) == 1) << entry.name;
   }
   EXPECT_EQ(names.size(), shell::command_table().size()) << "names are unique";
   for (auto name : {"request_permissions", "open_external_url", "open_data_folder", "data_locations",
