@@ -3,10 +3,10 @@
 #include "engine/backend_profile_file.h"
 
 #include <cmath>
-#include <ctime>
 
 #include "engine/engine_homes.h"
 #include "util/atomic_file.h"
+#include "util/rfc3339.h"
 #include "util/utf8.h"
 
 namespace engine {
@@ -52,25 +52,10 @@ std::optional<records::BackendBenchmarkCache> load_backend_profile(const EngineC
 }
 
 std::string format_rfc3339(std::chrono::system_clock::time_point at) {
-  using namespace std::chrono;
-  auto since = at.time_since_epoch();
-  auto secs = floor<seconds>(since);
-  auto nanos = duration_cast<nanoseconds>(since - secs).count();
-  std::time_t t = static_cast<std::time_t>(secs.count());
-  std::tm tm{};
-  if (!gmtime_r(&t, &tm) || tm.tm_year + 1900 < 0 || tm.tm_year + 1900 > 9999)
-    return std::to_string(secs.count() < 0 ? 0 : secs.count());
-  char text[64];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
-  std::string out = text;
-  if (nanos > 0) {
-    char fraction[32];
-    std::snprintf(fraction, sizeof fraction, ".%09lld", static_cast<long long>(nanos));
-    std::string f = fraction;
-    while (f.back() == '0') f.pop_back();
-    out += f;
-  }
-  return out + "Z";
+  // Outside the calendar's years the Unix seconds stand in (0 before 1970).
+  if (auto text = util::format_rfc3339(at)) return *text;
+  auto secs = std::chrono::floor<std::chrono::seconds>(at.time_since_epoch()).count();
+  return std::to_string(secs < 0 ? 0 : secs);
 }
 
 std::string now_rfc3339(const platform::Clock& clock) { return format_rfc3339(clock.now()); }

@@ -2,10 +2,10 @@
 // be read within the limit on the update host is a reply that "did not look right", not a time-out.
 #include "shell/network_diagnostics.h"
 
-#include <ctime>
 #include <variant>
 
 #include "util/lossy_utf8.h"
+#include "util/rfc3339.h"
 
 namespace shell {
 namespace {
@@ -120,25 +120,7 @@ std::string describe_check_error(FailureKind kind) {
 }
 
 std::string diagnostics_checked_at(std::chrono::system_clock::time_point at) {
-  using namespace std::chrono;
-  auto since = duration_cast<nanoseconds>(at.time_since_epoch());
-  auto seconds = floor<std::chrono::seconds>(since);
-  long long nanos = (since - seconds).count();
-  std::time_t whole = static_cast<std::time_t>(seconds.count());
-  std::tm tm{};
-  if (!gmtime_r(&whole, &tm) || tm.tm_year + 1900 < 0 || tm.tm_year + 1900 > 9999) return "";
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec);
-  std::string out = text;
-  if (nanos > 0) {
-    char fraction[24];  // nanos < 1e9 by construction; sized for any long long to keep the check quiet
-    std::snprintf(fraction, sizeof fraction, "%09lld", nanos);
-    std::string digits = fraction;
-    digits.erase(digits.find_last_not_of('0') + 1);
-    out += "." + digits;
-  }
-  return out + "Z";
+  return util::format_rfc3339(at).value_or("");
 }
 
 util::Result<records::DiagnosticsReport> network_diagnostics_check(const DiagnosticsTargets& targets,
