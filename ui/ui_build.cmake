@@ -21,7 +21,12 @@ if(PARLUNE_TESTS)
   # Vitest for the logic, then the built page in Chromium under the production policy. This folder
   # is configured before the test folders, so it enables testing for itself.
   enable_testing()
+  # The browser keeps its profile and certificate store under HOME: give it a private one.
+  set(parlune_ui_test_home ${CMAKE_BINARY_DIR}/ui-test-home)
+  file(MAKE_DIRECTORY ${parlune_ui_test_home})
   add_test(NAME ui_npm_tests COMMAND ${CMAKE_COMMAND} -E env PARLUNE_UI_OUT_DIR=${PARLUNE_UI_OUT}
+    HOME=${parlune_ui_test_home} XDG_CONFIG_HOME=${parlune_ui_test_home}/.config
+    XDG_CACHE_HOME=${parlune_ui_test_home}/.cache npm_config_cache=${parlune_ui_test_home}/.npm
     PARLUNE_PAGE_POLICY_TOOL=$<TARGET_FILE:parlune-page-policy> ${PARLUNE_NPM} test
     WORKING_DIRECTORY ${PARLUNE_UI_DIR})
   set_tests_properties(ui_npm_tests PROPERTIES LABELS ui TIMEOUT 300)
