@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/loopback_listener.h"
+
 namespace testing_support {
 
 struct ScriptedReply {
@@ -66,17 +68,9 @@ struct RecordedRequest {
 class LoopbackHttpServer {
  public:
   LoopbackHttpServer() {
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(listen_fd_, 64);
-    socklen_t len = sizeof addr;
-    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    std::uint16_t port = 0;
+    listen_fd_ = listen_on_loopback(64, port);
+    port_ = port;
     if (::pipe2(stop_pipe_, O_CLOEXEC) != 0) std::abort();
     accepting_ = std::thread([this] { accept_loop(); });
   }

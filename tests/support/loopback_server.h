@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback_listener.h"
+
 namespace testing_support {
 
 struct Reply {
@@ -33,15 +35,9 @@ inline Reply http_reply(int status, const std::string& reason, const std::string
 class LoopbackServer {
  public:
   LoopbackServer() {
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(listen_fd_, 16);
-    socklen_t len = sizeof addr;
-    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    std::uint16_t port = 0;
+    listen_fd_ = listen_on_loopback(16, port);
+    port_ = port;
     ::pipe2(stop_pipe_, O_CLOEXEC);
   }
   ~LoopbackServer() { stop(); }
