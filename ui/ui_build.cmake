@@ -9,7 +9,8 @@ file(GLOB parlune_ui_cues CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/sounds
 set(PARLUNE_UI_STAMP ${CMAKE_BINARY_DIR}/ui-dist.stamp)
 add_custom_command(
   OUTPUT ${PARLUNE_UI_STAMP}
-  COMMAND ${CMAKE_COMMAND} -E env PARLUNE_UI_OUT_DIR=${PARLUNE_UI_OUT} ${PARLUNE_NPM} run --silent build
+  COMMAND ${CMAKE_COMMAND} -E env PARLUNE_UI_OUT_DIR=${PARLUNE_UI_OUT} PARLUNE_API_BASE_URL=https://${PARLUNE_API_HOST}
+    ${PARLUNE_NPM} run --silent build
   COMMAND ${CMAKE_COMMAND} -E touch ${PARLUNE_UI_STAMP}
   WORKING_DIRECTORY ${PARLUNE_UI_DIR}
   DEPENDS ${parlune_ui_sources} ${parlune_ui_cues} ${PARLUNE_UI_DIR}/index.html ${PARLUNE_UI_DIR}/vite.config.ts

@@ -15,7 +15,11 @@ export default defineConfig({
   base: "/",
   esbuild: { jsx: "automatic", jsxImportSource: "preact" },
   server: { port: 1420, strictPort: true, fs: { allow: [".."] } },
-  define: { __PARLUNE_VERSION__: JSON.stringify(process.env.npm_package_version ?? "") },
+  define: {
+    __PARLUNE_VERSION__: JSON.stringify(process.env.npm_package_version ?? ""),
+    // The native build passes its API host; a plain build uses the release host.
+    __PARLUNE_API_BASE_URL__: JSON.stringify(process.env.PARLUNE_API_BASE_URL ?? "https://api.parlune.app"),
+  },
   build: {
     outDir: process.env.PARLUNE_UI_OUT_DIR ?? "dist",
     emptyOutDir: true,

@@ -1,2 +1,3 @@
 // Build-time constants injected by vite.config.ts.
 declare const __PARLUNE_VERSION__: string;
+declare const __PARLUNE_API_BASE_URL__: string;

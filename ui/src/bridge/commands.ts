@@ -28,6 +28,7 @@ import {
   savePreviewSession,
 } from "./preview_sessions";
 import { previewCalibratedTiers, previewHardwareProfile, previewModels, previewStatus, previewTiers } from "./preview_values";
+import { promptTermsFromDictionary } from "../transcription/prompt_terms";
 import { blobToBase64 } from "./wav_encoder";
 
 const fail = (text: string) => Promise.reject(new Error(text));
@@ -187,15 +188,6 @@ export interface TranscribeOptions {
   source: string;
   profile: string;
   modelId?: string;
-}
-
-// The dictionary's values as the engine's prompt terms: trimmed, longer than one code unit, the
-// first 80 in the dictionary's order.
-export function promptTermsFromDictionary(dictionary: string[]): string[] {
-  return dictionary
-    .map((term) => term.trim())
-    .filter((term) => term.length > 1)
-    .slice(0, 80);
 }
 
 export async function transcribeQuiren(recording: Blob, options: TranscribeOptions): Promise<string> {
