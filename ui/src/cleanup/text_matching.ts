@@ -28,7 +28,7 @@ function isTermLetter(ch: string | undefined): boolean {
 export function isTermBoundary(text: string, start: number, end: number): boolean {
   const first = String.fromCodePoint(text.codePointAt(start) ?? 0);
   const last = lastCodePoint(text.slice(start, end));
-  const before = lastCodePoint(text.slice(0, start)) || undefined;
+  const before = lastCodePoint(text.slice(Math.max(0, start - 2), start)) || undefined;
   const after = end < text.length ? String.fromCodePoint(text.codePointAt(end) ?? 0) : undefined;
   if (isTermLetter(first) && isTermLetter(before)) return false;
   if (isTermLetter(last) && isTermLetter(after)) return false;
