@@ -1,6 +1,7 @@
 // Spacing around marks and line breaks. After a sentence mark glued to the next word a blank is
 // inserted, but tokens that carry marks inside them keep them: decimals and times ("3.5", "3,5",
-// "10:30"), version numbers ("v1.2.3"), domains ("example.com"), addresses and links.
+// "10:30"), version numbers ("v1.2.3"), domains ("example.com"), addresses and links. Marks that
+// run together ("?!") or close a quote or bracket ("(really?)") stay together too.
 import { isCjk } from "./speech_languages";
 
 const cjkMarks = "，。！？、：；";
@@ -25,7 +26,7 @@ const linkOrAddress = /:\/\/|^www\.|@[^@]*\.\S/i;
 
 function spaceAfterMarks(token: string): string {
   if (linkOrAddress.test(token)) return token;
-  return token.replace(/[,.!?;:](?=.)/gsu, (mark, at: number) => (staysInside(token, mark, at) ? mark : `${mark} `));
+  return token.replace(/[,.!?;:](?=[^,.!?;:)\]}"'”’»])/gu, (mark, at: number) => (staysInside(token, mark, at) ? mark : `${mark} `));
 }
 
 // A mark between two characters of one token: "." between letters or digits, ":" and "," between digits.

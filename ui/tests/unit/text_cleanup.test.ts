@@ -48,6 +48,7 @@ const cases: Case[] = [
   { name: "decided: domain, version, address", text: "see example.com for v1.2.3 or mail a.b@c.de", want: "See example.com for v1.2.3 or mail a.b@c.de." },
   { name: "decided: link stays whole", text: "open https://example.com/a?b=1,2 now", want: "Open https://example.com/a?b=1,2 now." },
   { name: "glued sentence marks get a blank", text: "yes,no!maybe?ok", want: "Yes, no! Maybe? Ok." },
+  { name: "decided: marks together and before closing quotes stay", text: 'what?! he said "no." (really?)', want: 'What?! He said "no." (really?).' },
   { name: "decided: ellipsis is one period", text: "well... ok", want: "Well. Ok." },
   { name: "blank before marks removed", text: "hello , world !", want: "Hello, world!" },
   { name: "three line breaks become two", text: "a\n\n\n\nb", want: "A\n\nB." },
