@@ -3,6 +3,7 @@
 #include "engine/engine_lookup.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "engine/engine_homes.h"
 #include "util/utf8.h"
@@ -20,19 +21,20 @@ const char* backend_name(BackendKind kind) {
 }
 
 std::vector<std::string> engine_names(BackendKind backend) {
+  static const std::vector<std::string_view> kVulkan = {"whisper-cli-vulkan.exe"};
+  static const std::vector<std::string_view> kCpu = {"whisper-cli-cpu.exe", "whisper-cli.exe", "main.exe",
+                                                     "whisper-cli", "main"};
   std::vector<std::string> names;
-  if (backend == BackendKind::vulkan)
-    names = {"whisper-cli-vulkan.exe"};
-  else
-    names = {"whisper-cli-cpu.exe", "whisper-cli.exe", "main.exe", "whisper-cli", "main"};
-  // Programs on this platform carry no ".exe"; try each such name bare, after the names above.
-  const std::size_t given = names.size();
-  for (std::size_t i = 0; i < given; ++i) {
-    const std::string& n = names[i];
-    if (n.size() <= 4 || n.compare(n.size() - 4, 4, ".exe") != 0) continue;
-    std::string bare = n.substr(0, n.size() - 4);
-    if (std::find(names.begin(), names.end(), bare) == names.end()) names.push_back(bare);
-  }
+  auto add = [&names](std::string name) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+  };
+  // Programs on this platform carry no ".exe": each such name is tried bare right after itself, so
+  // the order of preference between names holds for both forms.
+  auto add_both = [&add](std::string_view name) {
+    add(std::string(name));
+    if (name.size() > 4 && name.ends_with(".exe")) add(std::string(name.substr(0, name.size() - 4)));
+  };
+  for (std::string_view name : backend == BackendKind::vulkan ? kVulkan : kCpu) add_both(name);
   return names;
 }
 

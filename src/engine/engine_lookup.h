@@ -1,6 +1,6 @@
 // Finding the engine program for a build (CPU, Vulkan; a Metal request searches the CPU names):
 // the build's environment variable, the resource folder, the engine homes, then PATH. On Linux
-// every name ending in ".exe" is also tried without it, after the names as written.
+// every name ending in ".exe" is also tried without it, right after the name as written.
 #pragma once
 
 #include <filesystem>
@@ -24,7 +24,7 @@ struct EngineBinary {
   BackendKind backend = BackendKind::cpu;
 };
 
-// The program names searched for a build, in order.
+// The program names searched for a build, in order; each ".exe" name is followed by its bare form.
 std::vector<std::string> engine_names(BackendKind backend);
 // Name-major: for each name, bin/, the folder itself, whisper.cpp/build/bin{,/Release,/Debug}, whisper.cpp/.
 std::vector<std::filesystem::path> engine_candidates_in_dir(const std::filesystem::path& dir, BackendKind backend);

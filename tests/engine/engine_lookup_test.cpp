@@ -45,10 +45,10 @@ TEST(EngineHomes, RoamingStandsInForLocalAndNoHomeFails) {
   EXPECT_EQ(engine::app_local_data_dir(f.folders, "x").error(), "unknown path");
 }
 
-TEST(EngineLookup, NamesGainBareFormsAfterThePartsOwn) {
+TEST(EngineLookup, EachNameIsFollowedByItsBareForm) {
   EXPECT_EQ(engine::engine_names(BackendKind::cpu),
-            (std::vector<std::string>{"whisper-cli-cpu.exe", "whisper-cli.exe", "main.exe", "whisper-cli", "main",
-                                      "whisper-cli-cpu"}));
+            (std::vector<std::string>{"whisper-cli-cpu.exe", "whisper-cli-cpu", "whisper-cli.exe", "whisper-cli",
+                                      "main.exe", "main"}));
   EXPECT_EQ(engine::engine_names(BackendKind::vulkan),
             (std::vector<std::string>{"whisper-cli-vulkan.exe", "whisper-cli-vulkan"}));
   EXPECT_EQ(engine::engine_names(BackendKind::metal), engine::engine_names(BackendKind::cpu));
@@ -99,48 +99,119 @@ TEST(EngineLookup, PathIsSearchedDirectoryFirst) {
   EXPECT_FALSE(engine::find_on_path(f.env, {"main"}));
 }
 
-TEST(EngineLookup, SourcesInOrder) {
+// Paths in a case are relative to the test folder; "res/" is the resource folder, "home/" the first
+// engine home, "p1/" and "p2/" the PATH folders; a path ending in "/" is made as a folder.
+struct LookupCase {
+  std::string what;
+  BackendKind backend;
+  std::vector<std::string> files;
+  std::string expected;  // empty: nothing found
+  std::vector<std::pair<std::string, std::string>> vars = {};
+  bool resources = true;
+  bool homes = true;
+};
+
+class Lookup : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(Lookup, FindsTheFirstCandidateInOrder) {
+  const LookupCase& c = GetParam();
   EngineFixture f;
-  f.folders.resources = f.temp.path() / "res";
-  write_file(*f.folders.resources / "quiren" / "whisper-cli", "x");
-  write_file(*f.folders.resources / "whisper-cli-cpu.exe", "x");
-  write_file(f.home() / "whisper-cli", "x");
+  auto resolve = [&f](const std::string& relative) {
+    if (relative.starts_with("home/")) return f.home() / relative.substr(5);
+    return f.temp.path() / relative;
+  };
+  for (const auto& file : c.files) {
+    if (file.ends_with("/"))
+      fs::create_directories(resolve(file.substr(0, file.size() - 1)));
+    else
+      write_file(resolve(file), "x");
+  }
+  for (const auto& [name, value] : c.vars)
+    f.env.vars[name] = name == "PATH" ? resolve("p1").string() + ":" + resolve("p2").string() : resolve(value).string();
+  if (c.resources) f.folders.resources = resolve("res");
+  if (!c.homes) f.folders.local.reset(), f.folders.roaming.reset(), f.folders.home_dir.reset();
 
-  // The resource folder's quiren/ is searched whole before the resource folder itself.
-  auto found = engine::resolve_engine(f.env, f.folders, BackendKind::cpu);
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->path, *f.folders.resources / "quiren" / "whisper-cli");
-  EXPECT_TRUE(found->cpu_only);
-
-  // The variable wins when it names something that exists, also for metal; a missing one falls through.
-  write_file(f.temp.path() / "env-cli", "x");
-  f.env.vars["PARLUNE_WHISPER_CLI"] = (f.temp.path() / "env-cli").string();
-  auto metal = engine::resolve_engine(f.env, f.folders, BackendKind::metal);
-  ASSERT_TRUE(metal);
-  EXPECT_EQ(metal->path, f.temp.path() / "env-cli");
-  EXPECT_FALSE(metal->cpu_only);
-  EXPECT_EQ(metal->backend, BackendKind::metal);
-  f.env.vars["PARLUNE_WHISPER_CLI"] = (f.temp.path() / "gone").string();
-  EXPECT_EQ(engine::resolve_engine(f.env, f.folders, BackendKind::cpu)->path,
-            *f.folders.resources / "quiren" / "whisper-cli");
-
-  // Without the resource folder the engine home is next; names come before sub-paths.
-  f.folders.resources.reset();
-  write_file(f.home() / "bin" / "whisper-cli.exe", "x");
-  write_file(f.home() / "whisper-cli-cpu.exe", "x");
-  EXPECT_EQ(engine::resolve_engine(f.env, f.folders, BackendKind::cpu)->path, f.home() / "whisper-cli-cpu.exe");
+  auto found = engine::resolve_engine(f.env, f.folders, c.backend);
+  if (c.expected.empty()) {
+    EXPECT_FALSE(found) << c.what << ": found " << found->path;
+    return;
+  }
+  ASSERT_TRUE(found) << c.what;
+  EXPECT_EQ(found->path, resolve(c.expected)) << c.what;
+  EXPECT_EQ(found->backend, c.backend) << c.what;
+  EXPECT_EQ(found->cpu_only, c.backend == BackendKind::cpu) << c.what;
 }
 
-TEST(EngineLookup, VulkanOnlyFromItsOwnVariableAndNames) {
-  EngineFixture f;
-  write_file(f.temp.path() / "cli", "x");
-  f.env.vars["PARLUNE_WHISPER_CLI"] = (f.temp.path() / "cli").string();
-  EXPECT_FALSE(engine::resolve_engine(f.env, f.folders, BackendKind::vulkan));
-  fs::create_directories(f.home() / "whisper-cli-vulkan");  // a folder of that name counts
-  auto vulkan = engine::resolve_engine(f.env, f.folders, BackendKind::vulkan);
-  ASSERT_TRUE(vulkan);
-  EXPECT_EQ(vulkan->path, f.home() / "whisper-cli-vulkan");
-  EXPECT_FALSE(vulkan->cpu_only);
-}
+const auto cpu = BackendKind::cpu;
+const auto metal = BackendKind::metal;
+const auto vulkan = BackendKind::vulkan;
+const std::pair<std::string, std::string> kPath{"PATH", ""};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Lookup,
+    testing::Values(
+        LookupCase{
+            "names before sub-paths", cpu, {"res/bin/whisper-cli", "res/whisper-cli-cpu"}, "res/whisper-cli-cpu"},
+        LookupCase{"names before sub-paths, as written",
+                   cpu,
+                   {"res/bin/whisper-cli.exe", "res/whisper-cli-cpu.exe"},
+                   "res/whisper-cli-cpu.exe"},
+        LookupCase{"a bare name keeps its place",
+                   cpu,
+                   {"res/bin/whisper-cli.exe", "res/whisper-cli-cpu"},
+                   "res/whisper-cli-cpu"},
+        LookupCase{"whisper-cli-cpu before main",
+                   cpu,
+                   {"home/main", "home/whisper-cli-cpu"},
+                   "home/whisper-cli-cpu",
+                   {},
+                   false},
+        LookupCase{"whisper-cli before main.exe", cpu, {"res/main.exe", "res/whisper-cli"}, "res/whisper-cli"},
+        LookupCase{"the form as written before the bare one",
+                   cpu,
+                   {"res/whisper-cli", "res/whisper-cli.exe"},
+                   "res/whisper-cli.exe"},
+        LookupCase{"quiren below the resource folder is searched whole first",
+                   cpu,
+                   {"res/quiren/whisper.cpp/main", "res/whisper-cli-cpu.exe"},
+                   "res/quiren/whisper.cpp/main"},
+        LookupCase{
+            "the resource folder before the engine homes", cpu, {"res/main", "home/whisper-cli-cpu"}, "res/main"},
+        LookupCase{"the engine homes before PATH", cpu, {"home/main", "p1/whisper-cli-cpu"}, "home/main", {kPath}},
+        LookupCase{"PATH folders before names", cpu, {"p1/main", "p2/whisper-cli-cpu"}, "p1/main", {kPath}, false},
+        LookupCase{"without homes the resource folder and PATH are still searched",
+                   cpu,
+                   {"p2/main"},
+                   "p2/main",
+                   {kPath},
+                   true,
+                   false},
+        LookupCase{"the variable wins over every place",
+                   metal,
+                   {"env-cli", "res/quiren/whisper-cli-cpu", "home/whisper-cli-cpu", "p1/whisper-cli-cpu"},
+                   "env-cli",
+                   {{"PARLUNE_WHISPER_CLI", "env-cli"}, kPath}},
+        LookupCase{"a variable naming nothing falls through",
+                   cpu,
+                   {"res/main"},
+                   "res/main",
+                   {{"PARLUNE_WHISPER_CLI", "gone"}}},
+        LookupCase{"metal searches the CPU names", metal, {"home/bin/whisper-cli"}, "home/bin/whisper-cli"},
+        LookupCase{"vulkan ignores the CPU variable and names",
+                   vulkan,
+                   {"env-cli", "res/whisper-cli-cpu", "res/whisper-cli"},
+                   "",
+                   {{"PARLUNE_WHISPER_CLI", "env-cli"}}},
+        LookupCase{"vulkan's own variable",
+                   vulkan,
+                   {"vk", "res/whisper-cli-vulkan"},
+                   "vk",
+                   {{"PARLUNE_WHISPER_CLI_VULKAN", "vk"}}},
+        LookupCase{"vulkan's bare name",
+                   vulkan,
+                   {"home/whisper.cpp/build/bin/whisper-cli-vulkan"},
+                   "home/whisper.cpp/build/bin/whisper-cli-vulkan"},
+        LookupCase{"a folder bearing the name counts", cpu, {"home/whisper-cli.exe/"}, "home/whisper-cli.exe"},
+        LookupCase{"nothing anywhere", cpu, {"res/whisper", "home/cli"}, "", {kPath}}));
 
 }  // namespace
