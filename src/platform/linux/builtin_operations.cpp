@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "config/command_access.h"
+#include "platform/linux/deep_links.h"
 #include "platform/linux/web_window.h"
 #include "records/json.h"
 
@@ -345,7 +346,8 @@ util::Result<std::string> BuiltinOperations::run(const std::string& caller, cons
     return std::string("null");
   }
 
-  if (name == "deep_link:get_current") return std::string("null");
+  if (name == "deep_link:get_current")
+    return deep_links_json(hooks_.current_deep_links ? hooks_.current_deep_links() : std::vector<std::string>{});
   return util::error(name + " is not available on this platform.");
 }
 

@@ -1,6 +1,6 @@
 // The shell's own operations that pages call through the command bridge ("facility:operation"):
-// window handles by label, monitors, application facts, events between windows and global
-// shortcuts. Every call is checked against the command access table first (the calling window and
+// window handles by label, monitors, application facts, events between windows, global shortcuts
+// and the current deep links. Every call is checked against the command access table first (the calling window and
 // whether its page is the shell's own); a refused or unknown operation fails with the shell's
 // not-allowed text. Main thread only; each call is answered before invoke returns.
 #pragma once
@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/app_context.h"
 #include "platform/linux/x11_global_shortcuts.h"
@@ -24,6 +25,8 @@ class BuiltinOperations {
     std::function<WebWindow*(std::string_view label)> find_window;
     // Delivers an event to every window (empty target) or to one; false when nobody can receive it.
     std::function<bool(std::string_view event, std::string_view target, std::string_view payload_json)> emit;
+    // The links the application was last opened with (by its own launch or a later one).
+    std::function<std::vector<std::string>()> current_deep_links;
   };
 
   BuiltinOperations(const config::AppContext& context, Hooks hooks);

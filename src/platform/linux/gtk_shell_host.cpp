@@ -1,7 +1,7 @@
 // The GTK shell host. Order at start: single-instance claim (before anything else exists), build
 // (GTK, one web context with the app scheme), then in the loop: every window of the context hidden,
-// "main" first, then the set-up hook, then forwarded launches. Every GTK and WebKit call happens on
-// the main thread; emit and post_to_main may be called from any thread.
+// "main" first, then the set-up hook, then forwarded launches (their deep links first). Every GTK
+// and WebKit call happens on the main thread; emit and post_to_main may be called from any thread.
 #include "platform/linux/gtk_shell_host.h"
 
 #include <gtk/gtk.h>
@@ -17,6 +17,7 @@
 #include "platform/linux/app_scheme.h"
 #include "platform/linux/builtin_operations.h"
 #include "platform/linux/command_bridge.h"
+#include "platform/linux/deep_links.h"
 #include "platform/linux/main_thread.h"
 #include "platform/linux/page_scripts.h"
 #include "platform/linux/single_instance.h"
@@ -78,10 +79,12 @@ struct GtkShellHost::Impl {
   WebKitWebContext* web_context = nullptr;
   GdkPixbuf* icon = nullptr;
   std::vector<std::unique_ptr<WebWindow>> windows;  // main thread only
-  std::unique_ptr<BuiltinOperations> builtins;       // main thread only
+  std::unique_ptr<BuiltinOperations> builtins;      // main thread only
   std::mutex labels_mutex;
   std::set<std::string, std::less<>> labels;  // live windows, for callers on other threads
   std::unique_ptr<SingleInstance> instance;
+  std::vector<std::string> launch_args;  // this process's own, for its deep links
+  std::vector<std::string> deep_links;   // main thread only: the links of the latest launch that had any
   int exit_code = 0;
   bool loop_running = false;
   bool exit_requested = false;
@@ -135,7 +138,8 @@ struct GtkShellHost::Impl {
     builtins = std::make_unique<BuiltinOperations>(
         context, BuiltinOperations::Hooks{[this](std::string_view label) { return find(label); },
                                           [this](std::string_view event, std::string_view target,
-                                                 std::string_view payload) { return deliver(event, target, payload); }});
+                                                 std::string_view payload) { return deliver(event, target, payload); },
+                                          [this] { return deep_links; }});
     create_windows();
     util::Status status = util::error("the set-up hook is missing");
     try {
@@ -151,10 +155,19 @@ struct GtkShellHost::Impl {
     if (instance) {
       instance->start([this](LaunchMessage launch) {
         run_on_main([this, launch = std::move(launch)]() mutable {
+          open_deep_links(launch.args);
           if (hooks.second_instance) hooks.second_instance(std::move(launch.args), std::move(launch.cwd));
         });
       });
     }
+  }
+
+  // Main thread: a later launch's links replace the current ones and reach every page.
+  void open_deep_links(const std::vector<std::string>& args) {
+    auto links = deep_link_urls(args, context.deep_link_scheme);
+    if (links.empty()) return;
+    deep_links = std::move(links);
+    deliver(kDeepLinkEvent, "", deep_links_json(deep_links));
   }
 
   // Main thread: runs the event's script in the target's page (every page for an empty target).
@@ -181,6 +194,7 @@ GtkShellHost::GtkShellHost() : impl_(std::make_unique<Impl>()) { mark_main_threa
 GtkShellHost::~GtkShellHost() = default;
 
 bool GtkShellHost::claim_single_instance(const std::vector<std::string>& args) {
+  impl_->launch_args = args;
   auto folder = socket_folder(std::getenv("XDG_RUNTIME_DIR"));
   if (!folder) {
     std::fprintf(stderr, "[single-instance] no private runtime folder, running without forwarding\n");
@@ -203,6 +217,7 @@ util::Status GtkShellHost::build(const config::AppContext& context, ShellHooks h
   Impl& impl = *impl_;
   impl.context = context;
   impl.hooks = std::move(hooks);
+  impl.deep_links = deep_link_urls(impl.launch_args, context.deep_link_scheme);
   std::string id = context.identity.identifier.empty() ? "parlune" : context.identity.identifier;
   gchar* data_dir = g_build_filename(g_get_user_data_dir(), id.c_str(), "webview", nullptr);
   gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), id.c_str(), "webview", nullptr);

@@ -27,6 +27,17 @@ async function bridgeChecks(): Promise<void> {
     const module = await import("../bridge/deep_link");
     return typeof module.currentDeepLinks === "function" ? "loaded" : "missing";
   });
+  await step("deep-link-current", async () => {
+    const { currentDeepLinks, onOpenUrl } = await import("../bridge/deep_link");
+    await onOpenUrl((urls) => {
+      void currentDeepLinks().then((now) => log(`deep-link-opened ${JSON.stringify(urls)} current ${JSON.stringify(now)}`));
+    });
+    return JSON.stringify(await currentDeepLinks());
+  });
+  await step("quiren_status", async () => {
+    const status = await invokeCommand<{ ready: boolean; message: string }>("quiren_status");
+    return `ready=${status.ready} ${status.message}`;
+  });
   await step("app-version", readAppVersion);
   await step("window:close", async () => String(await invokeCommand("window:close", { label: "main" })));
   await step("global_shortcut:register_all", async () =>
