@@ -12,6 +12,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool xcompmgr x11-utils pulseaudio pulseaudio-utils espeak-ng sox sqlite3 minisign
+  desktop-file-utils
   python3 nodejs npm chromium
 )
 

@@ -4,5 +4,5 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh" -DPARLUNE_TESTS=OFF
 build=${PARLUNE_BUILD_DIR:-$root/build}
-export PARLUNE_WHISPER_CLI=${PARLUNE_WHISPER_CLI:-$(cat "$build/whisper-cli-path")}
+# The build put the speech engine beside the program, where the program looks for it.
 exec "$build/parlune" "$@"

@@ -20,5 +20,4 @@ build=${PARLUNE_BUILD_DIR:-$root/build}
 # The speech engine, built once and cached outside the clone; the tests and the README run use it.
 whisper_cli=$(bash scripts/build-whisper.sh)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARLUNE_WHISPER_CLI_PATH="$whisper_cli" "$@" >/dev/null
-echo "$whisper_cli" > "$build/whisper-cli-path"
 cmake --build "$build" -j "$(nproc)"
