@@ -37,7 +37,8 @@ struct StreamError {
 // One block of interleaved samples, in one of the three formats a capture stream delivers.
 using InputBlock = std::variant<std::span<const std::int16_t>, std::span<const std::uint16_t>, std::span<const float>>;
 
-// Both run on the backend's capture thread, one call at a time, until the stream is released.
+// Both run on the backend's threads (its capture thread, or the one that notices a lost device),
+// one call at a time, until the stream is released.
 struct InputCallbacks {
   std::function<void(const InputBlock&)> on_data;
   std::function<void(const StreamError&)> on_error;

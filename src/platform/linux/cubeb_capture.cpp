@@ -1,6 +1,7 @@
 // libcubeb translation for capture: device collections to devices, cubeb error codes to the audio
-// layer's descriptions, stream state errors to stream errors. A device keeps its collection alive,
-// because the cubeb device id points into it until the collection is destroyed.
+// layer's descriptions, stream state errors and devices that left the server to stream errors. A
+// device keeps its collection alive, because the cubeb device id points into it until the
+// collection is destroyed.
 #include "platform/linux/cubeb_capture.h"
 
 #include <cubeb/cubeb.h>
@@ -8,11 +9,18 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/linux/cubeb_device_watch.h"
+
 namespace platform::linux_backend {
 
+// Context-wide calls (enumeration, stream set-up) come from the recorder worker and from the device
+// watch's thread, so they take `calls`; a stream's own calls need no lock of ours.
 struct CubebCapture::Context {
   cubeb* ctx = nullptr;
+  std::mutex calls;
+  std::unique_ptr<CubebDeviceWatch> watch;  // made once `ctx` exists; ended before it is destroyed
   ~Context() {
+    watch.reset();
     if (ctx) cubeb_destroy(ctx);
   }
 };
@@ -43,7 +51,9 @@ struct Collection {
   cubeb_device_collection list{};
   std::shared_ptr<CubebCapture::Context> context;  // set only once `list` holds an enumeration
   ~Collection() {
-    if (context) cubeb_device_collection_destroy(context->ctx, &list);
+    if (!context) return;
+    std::lock_guard lock(context->calls);
+    cubeb_device_collection_destroy(context->ctx, &list);
   }
 };
 
@@ -70,22 +80,37 @@ class CubebDevice : public AudioInputDevice {
   }
 
   cubeb_devid id() const { return info_.devid; }
+  // The server's own name for the device, which two devices never share; empty when unknown.
+  std::string device_id() const { return info_.device_id ? info_.device_id : ""; }
 
  private:
   std::shared_ptr<Collection> owner_;
   cubeb_device_info info_;
 };
 
-// Owns what the callbacks reach; freed only after cubeb_stream_destroy has returned.
+// Owns what the callbacks reach; freed only after cubeb_stream_destroy has returned and the device
+// watch has let go. `serial` keeps the callbacks one at a time: cubeb's thread delivers data while
+// the watch's thread may report the loss.
 struct StreamUser {
   InputCallbacks callbacks;
   std::uint32_t channels = 1;
   SampleFormat format = SampleFormat::F32;
+  std::mutex serial;
+  bool lost_reported = false;
 };
+
+// A failed stream and a device gone from the server can both tell of one loss; it is reported once.
+void report_lost(StreamUser& u) {
+  std::lock_guard lock(u.serial);
+  if (u.lost_reported || !u.callbacks.on_error) return;
+  u.lost_reported = true;
+  u.callbacks.on_error({StreamError::Kind::device_not_available, std::string(kDeviceGoneText)});
+}
 
 long on_data(cubeb_stream*, void* user, const void* input, void*, long frames) {
   auto* u = static_cast<StreamUser*>(user);
   if (!input || frames <= 0) return frames;
+  std::lock_guard lock(u->serial);
   std::size_t count = static_cast<std::size_t>(frames) * u->channels;
   if (u->format == SampleFormat::I16)
     u->callbacks.on_data(std::span<const std::int16_t>(static_cast<const std::int16_t*>(input), count));
@@ -97,10 +122,7 @@ long on_data(cubeb_stream*, void* user, const void* input, void*, long frames) {
 // cubeb reports a failed stream without a cause; on a capture stream that is, in practice, the
 // source going away (unplugged, or the server dropped it), so it is reported as a lost device.
 void on_state(cubeb_stream*, void* user, cubeb_state state) {
-  if (state != CUBEB_STATE_ERROR) return;
-  auto* u = static_cast<StreamUser*>(user);
-  if (u->callbacks.on_error)
-    u->callbacks.on_error({StreamError::Kind::device_not_available, std::string(kDeviceGoneText)});
+  if (state == CUBEB_STATE_ERROR) report_lost(*static_cast<StreamUser*>(user));
 }
 
 class CubebStream : public InputStream {
@@ -108,12 +130,14 @@ class CubebStream : public InputStream {
   CubebStream(std::shared_ptr<CubebCapture::Context> context, std::unique_ptr<StreamUser> user)
       : context_(std::move(context)), user_(std::move(user)) {}
   ~CubebStream() override {
+    watch_.reset();  // before the stream and `user_` go: the watch may be reporting into them
     if (!stream_) return;
     if (started_) cubeb_stream_stop(stream_);
     cubeb_stream_destroy(stream_);  // returns once the capture thread has left the callbacks
   }
   cubeb_stream** slot() { return &stream_; }
   StreamUser* user() { return user_.get(); }
+  void watch(std::unique_ptr<CubebDeviceWatch::Handle> watch) { watch_ = std::move(watch); }
 
   util::Status play() override {
     int rv = cubeb_stream_start(stream_);
@@ -127,10 +151,12 @@ class CubebStream : public InputStream {
   std::unique_ptr<StreamUser> user_;
   cubeb_stream* stream_ = nullptr;
   bool started_ = false;
+  std::unique_ptr<CubebDeviceWatch::Handle> watch_;
 };
 
 util::Result<std::shared_ptr<Collection>> enumerate(const std::shared_ptr<CubebCapture::Context>& context) {
   auto collection = std::make_shared<Collection>();
+  std::lock_guard lock(context->calls);
   int rv = cubeb_enumerate_devices(context->ctx, CUBEB_DEVICE_TYPE_INPUT, &collection->list);
   if (rv != CUBEB_OK) return util::error(describe(rv, Phase::config));
   collection->context = context;
@@ -151,6 +177,7 @@ util::Result<std::shared_ptr<CubebCapture::Context>> CubebCapture::context() {
     made->ctx = nullptr;
     return util::error(std::string(kBackendErrorPrefix) + "no sound server could be reached");
   }
+  made->watch = std::make_unique<CubebDeviceWatch>(made->ctx, made->calls);
   context_ = made;
   return context_;
 }
@@ -198,18 +225,29 @@ util::Result<std::unique_ptr<InputStream>> CubebCapture::build_input_stream(cons
   params.channels = std::max<std::uint32_t>(config.channels, 1);
   params.layout = CUBEB_LAYOUT_UNDEFINED;
   params.prefs = CUBEB_STREAM_PREF_NONE;
-  std::uint32_t latency = 0;
-  if (cubeb_get_min_latency((*ctx)->ctx, &params, &latency) != CUBEB_OK || latency == 0)
-    latency = std::max<std::uint32_t>(params.rate / 100, 1);
-
-  auto user = std::make_unique<StreamUser>(StreamUser{std::move(callbacks), params.channels, config.format});
-  // The device id must stay valid only through the init call; the caller holds the device until then.
+  auto user = std::make_unique<StreamUser>();
+  user->callbacks = std::move(callbacks);
+  user->channels = params.channels;
+  user->format = config.format;
   auto stream = std::make_unique<CubebStream>(*ctx, std::move(user));
-  int rv = cubeb_stream_init((*ctx)->ctx, stream->slot(), "Parlune dictation", cubeb_device->id(), &params, nullptr,
-                             nullptr, latency, on_data, on_state, stream->user());
+  int rv = CUBEB_OK;
+  {
+    std::lock_guard lock((*ctx)->calls);
+    std::uint32_t latency = 0;
+    if (cubeb_get_min_latency((*ctx)->ctx, &params, &latency) != CUBEB_OK || latency == 0)
+      latency = std::max<std::uint32_t>(params.rate / 100, 1);
+    // The device id must stay valid only through the init call; the caller holds the device until then.
+    rv = cubeb_stream_init((*ctx)->ctx, stream->slot(), "Parlune dictation", cubeb_device->id(), &params, nullptr,
+                           nullptr, latency, on_data, on_state, stream->user());
+  }
   if (rv != CUBEB_OK) {
     *stream->slot() = nullptr;
     return util::error(describe(rv, Phase::build));
+  }
+  // PulseAudio moves a stream whose source goes away to another source and reports nothing to it.
+  if (auto id = cubeb_device->device_id(); !id.empty()) {
+    StreamUser* reached = stream->user();
+    stream->watch((*ctx)->watch->watch(std::move(id), [reached] { report_lost(*reached); }));
   }
   return std::unique_ptr<InputStream>(std::move(stream));
 }

@@ -1,6 +1,7 @@
 // Microphone capture on Linux through libcubeb, with a context of its own (playback keeps another).
 // The context is made on first use, so a process that never records never connects to the sound
-// server; every call comes from the recorder worker thread.
+// server; every call comes from the recorder worker thread. The context's device watch
+// (cubeb_device_watch.h) reports a recorded device that leaves the server as a lost device.
 #pragma once
 
 #include <memory>
