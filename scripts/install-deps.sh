@@ -12,7 +12,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool xcompmgr x11-utils pulseaudio pulseaudio-utils espeak-ng sox sqlite3 minisign
-  desktop-file-utils
+  desktop-file-utils libglib2.0-bin
   python3 nodejs npm chromium
 )
 

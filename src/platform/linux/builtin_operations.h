@@ -1,8 +1,8 @@
 // The shell's own operations that pages call through the command bridge ("facility:operation"):
 // window handles by label, monitors, application facts, events between windows, global shortcuts
-// and the current deep links. Every call is checked against the command access table first (the calling window and
-// whether its page is the shell's own); a refused or unknown operation fails with the shell's
-// not-allowed text. Main thread only; each call is answered before invoke returns.
+// and the current deep links. Every call is checked against the command access table first (the
+// calling window and whether its page is the shell's own); a refused or unknown operation fails
+// with the shell's not-allowed text. Main thread only; each call is answered before invoke returns.
 #pragma once
 
 #include <functional>
