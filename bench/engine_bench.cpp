@@ -47,9 +47,9 @@ struct Setup {
     auto dir = app.temp.path();
     model = dir / "ggml-tiny.bin";
     wav = dir / "speech.wav";
-    if (!run_tool("/usr/bin/python3", {std::string(PARLUNE_SHARED_DIR) + "/tools/make-tiny-model.py", "--canned",
-                                       "hello world", model.string()}) ||
-        !run_tool("/usr/bin/espeak-ng", {"-w", (dir / "spoken.wav").string(), "hello world, this is a dictation test"}) ||
+    if (!run_tool("/usr/bin/python3", {PARLUNE_TINY_MODEL_SCRIPT, "--canned", "hello world", model.string()}) ||
+        !run_tool("/usr/bin/espeak-ng",
+                  {"-w", (dir / "spoken.wav").string(), "hello world, this is a dictation test"}) ||
         !run_tool("/usr/bin/sox", {(dir / "spoken.wav").string(), "-r", "16000", "-c", "1", "-b", "16", wav.string(),
                                    "pad", "0", "5", "trim", "0", "5"}))
       return;

@@ -9,5 +9,4 @@ set(PARLUNE_SUPPORT_EMAIL "support@parlune.app" CACHE STRING "Support e-mail add
 set(PARLUNE_UPDATER_PUBKEY
   "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IEYwQTFGOTE2Q0VBN0EyQzQKUldURW9xZk9Gdm1oOERSUUk2ZVlvdTlVQ1JCV1NhdTlRV0FNUGdrR2F3K0R1ZXVIRkk0TEZIcDIK"
   CACHE STRING "Updater public key")
-set(PARLUNE_SHARED_DIR "${CMAKE_SOURCE_DIR}/../shared" CACHE PATH "Shared tools folder beside the clone")
 configure_file(${CMAKE_SOURCE_DIR}/config/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

@@ -16,6 +16,9 @@ import tempfile
 import threading
 import time
 
+import virtual_audio
+from make_tiny_model import write_tiny_model
+
 WAIT = 30  # seconds; WebKit starts in 1-2 s, a busy 2-core machine needs more
 SKIP = 77  # ctest's SKIP_RETURN_CODE for the engine tests
 MAIN_TITLE = "^Parlune$"
@@ -121,7 +124,6 @@ def engine_arguments():
     """The engine tests' command line."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--invoke", required=True)
-    parser.add_argument("--shared", required=True)
     parser.add_argument("--whisper-cli", default="")
     return parser.parse_args()
 
@@ -275,57 +277,15 @@ def on_private_desktop(prefix, body, tools=DESKTOP_TOOLS, make_env=private_env, 
         shutil.rmtree(root, ignore_errors=True)
 
 
-class VirtualAudio:
-    """The private PulseAudio server of the shared tools/virtual-audio.sh (a 16 kHz mono null sink
-    "vsink" whose monitor is the default input) in a folder of the run's own. `env` reaches it and is
-    usable before the start; as a context manager it starts the server and stops it by its pids."""
-
-    def __init__(self, shared, home):
-        self.script = os.path.join(shared, "tools", "virtual-audio.sh")
-        self.folder = os.path.join(home, "va")
-        run = os.path.join(self.folder, "run")
-        self.env = home_env(home, VA_DIR=self.folder, PULSE_RUNTIME_PATH=run,
-                            PULSE_STATE_PATH=os.path.join(self.folder, "state"),
-                            PULSE_SERVER="unix:" + os.path.join(run, "native"))
+class VirtualAudio(virtual_audio.VirtualAudio):
+    """The private PulseAudio server (virtual_audio.py: a 16 kHz mono null sink "vsink" whose monitor
+    is the default input) in `home`/va; a server that does not start is a Failure."""
 
     def __enter__(self):
-        if subprocess.run(["bash", "-c", f'source "{self.script}" start'], env=self.env).returncode != 0:
-            self.stop()  # whatever part of it did start
-            raise Failure("the private PulseAudio server did not start")
-        return self
-
-    def __exit__(self, kind, value, trace):
-        self.stop()
-        return False
-
-    def stop(self):
-        """Ends the keeping recorder and the server by the pids the script left, and waits until they
-        are gone: the server writes into the folder until it has ended."""
-        pids = []
-        for path in (os.path.join(self.folder, "keeper.pid"), os.path.join(self.folder, "run", "pid")):
-            if os.path.exists(path):
-                with open(path) as f:
-                    pids.append(int(f.read().split()[0]))
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            for pid in pids:
-                try:
-                    os.kill(pid, sig)
-                except ProcessLookupError:
-                    pass
-            deadline = time.monotonic() + 10
-            while not all(map(ended, pids)) and time.monotonic() < deadline:
-                time.sleep(0.05)
-            if all(map(ended, pids)):
-                return
-
-
-def ended(pid):
-    """Whether a process that is not our child has ended (a zombie has)."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except (FileNotFoundError, ProcessLookupError):
-        return True
+        try:
+            return super().__enter__()
+        except virtual_audio.SoundServerError as error:
+            raise Failure(str(error)) from None
 
 
 def speak(text, spoken, wav, env=None, rate=16000):
@@ -344,12 +304,12 @@ def engine_missing(whisper_cli):
     return True
 
 
-def tiny_model(shared, folder, canned):
-    """Generates the tiny model that always says `canned` and a catalog that knows it as "tiny";
-    returns (model path, catalog path)."""
+def tiny_model(folder, canned):
+    """Generates the tiny model that always says `canned` (make_tiny_model.py) and a catalog that
+    knows it as "tiny"; returns (model path, catalog path)."""
     model = os.path.join(folder, "source", "tiny.bin")
     os.makedirs(os.path.dirname(model))
-    run_tool([sys.executable, os.path.join(shared, "tools", "make-tiny-model.py"), "--canned", canned, model])
+    write_tiny_model(model, canned)
     with open(model, "rb") as f:
         digest = hashlib.sha256(f.read()).hexdigest()
     catalog = os.path.join(folder, "catalog.txt")

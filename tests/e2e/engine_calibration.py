@@ -22,7 +22,7 @@ def main():
     assert os.path.isfile(audio), audio
 
     with tempfile.TemporaryDirectory(prefix="parlune-calibration-e2e-") as tmp:
-        model, catalog = tiny_model(args.shared, tmp, "hello")
+        model, catalog = tiny_model(tmp, "hello")
         data = os.path.join(tmp, "data")
         env = engine_env(tmp, args.whisper_cli, catalog)
         imported, measured, missing = invoke_lines(args.invoke, env, [

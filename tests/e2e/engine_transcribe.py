@@ -21,7 +21,7 @@ def main():
         return SKIP
 
     with tempfile.TemporaryDirectory(prefix="parlune-engine-e2e-") as tmp:
-        model, catalog = tiny_model(args.shared, tmp, "hello world")
+        model, catalog = tiny_model(tmp, "hello world")
         wav = os.path.join(tmp, "speech.wav")
         speak("hello world", os.path.join(tmp, "spoken.wav"), wav)
         with open(wav, "rb") as f:

@@ -153,11 +153,10 @@ def run_case(invoke_tool, server, tone, sources, during, expected):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--invoke", required=True)
-    parser.add_argument("--shared", required=True)
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="parlune-miclost-") as home:
-        audio = VirtualAudio(args.shared, home)
+        audio = VirtualAudio(home)
         tone = os.path.join(home, "tone.wav")
         run_tool(["sox", "-n", "-r", "16000", "-c", "1", "-b", "16", tone, "synth", "1", "sine", "440", "vol", "0.5"])
         with audio:

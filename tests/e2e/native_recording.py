@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Whole-command test of the microphone recorder: a private PulseAudio server (the shared
-virtual-audio.sh, whose default input is what is played into its sink), parlune-invoke starting a
+"""Whole-command test of the microphone recorder: a private PulseAudio server (virtual_audio.py,
+whose default input is what is played into its sink), parlune-invoke starting a
 native recording, an espeak-ng phrase played into the sink, then the stop. The answer must be a
 16 kHz mono 16-bit WAV with a 44-byte header that carries the phrase: enough energy, and a shape
 that matches the played file at some lag (the capture path adds an unknown delay).
@@ -163,11 +163,10 @@ def check(answers, events, reference):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--invoke", required=True)
-    parser.add_argument("--shared", required=True)
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="parlune-rec-") as home:
-        audio = VirtualAudio(args.shared, home)
+        audio = VirtualAudio(home)
         phrase = os.path.join(home, "phrase.wav")
         reference_wav = os.path.join(home, "phrase-16k.wav")
         speak(PHRASE, phrase, reference_wav, env=audio.env, rate=RATE)

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Whole-program test of a sound cue: play_sound_cue through parlune-invoke into a private
-PulseAudio server (the shared virtual-audio.sh: a 16 kHz mono null sink), recording the sink's
+PulseAudio server (virtual_audio.py: a 16 kHz mono null sink), recording the sink's
 monitor meanwhile. The cue's energy must arrive, and it must last as long as the cue file's own
 sound does (the stream is not dropped before the tail has played).
 
@@ -84,14 +84,13 @@ def play_and_measure(invoke, env, capture):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--invoke", required=True)
-    parser.add_argument("--shared", required=True)
     parser.add_argument("--cues", required=True)
     args = parser.parse_args()
     expected = cue_file_span(os.path.join(args.cues, f"{VARIANT}-{CUE}.wav"))
 
     with tempfile.TemporaryDirectory(prefix="parlune-cue-") as home:
         try:
-            with VirtualAudio(args.shared, home) as audio:
+            with VirtualAudio(home) as audio:
                 span = play_and_measure(args.invoke, audio.env, os.path.join(home, "monitor.raw"))
             if span is None:
                 raise Failure("no energy arrived at the sink")
