@@ -122,6 +122,14 @@ class TreeBuilder {
     return fail(token_failure(what, first, in_array), at + 1);
   }
 
+  // nlohmann's lexer takes a NUL byte for the end of the input and stops there, so whatever
+  // follows a complete value is checked here, as any other trailing byte would be.
+  void refuse_trailing() {
+    std::size_t at = cursor_;
+    while (at < text_.size() && is_space(text_[at])) ++at;
+    if (at < text_.size()) fail("trailing characters", at + 1);
+  }
+
   Node take_root() { return std::move(root_); }
   const std::string& error() const { return error_; }
 
@@ -213,6 +221,7 @@ util::Result<Node> parse_node(std::string_view text) {
     return util::error(builder.error());
   }
   nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
+  if (builder.error().empty()) builder.refuse_trailing();
   if (!builder.error().empty()) return util::error(builder.error());
   return builder.take_root();
 }

@@ -27,6 +27,8 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{" \t\r\n[1] \r\n\t", "[1]"}, SyntaxCase{"{\"a\":1} x", "trailing characters at line 1 column 9"},
         SyntaxCase{"{\"a\":1}\n{\"b\":2}", "trailing characters at line 2 column 1"},
         SyntaxCase{"1 2", "trailing characters at line 1 column 3"},
+        SyntaxCase{std::string("123\0abc", 7), "trailing characters at line 1 column 4"},
+        SyntaxCase{std::string("[1] \0", 5), "trailing characters at line 1 column 5"},
         SyntaxCase{"[1,2", "EOF while parsing a list at line 1 column 4"},
         SyntaxCase{"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
         SyntaxCase{"{\"a\":", "EOF while parsing a value at line 1 column 5"},
