@@ -1,6 +1,8 @@
 // The scheme test is byte for byte: "HTTPS://" and "http://" are refused. Mail links compare with
 // ASCII letters lower-cased only, so an address cannot be smuggled in through other case mappings.
 // Control characters (C0, DEL and C1) are refused anywhere in the link, after Unicode trimming.
+// A mail link's query may only fill in the subject and the body: recipients ("to", "cc", "bcc")
+// or attachments named by a page would send mail the user never meant to send.
 #include "shell/external_links.h"
 
 #include "util/utf8.h"
@@ -28,12 +30,25 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
+// Each "&"-separated field is "subject=..." or "body=..." (names compared lower-cased); an empty
+// query fills in nothing.
+bool only_subject_and_body(std::string_view lowered_query) {
+  if (lowered_query.empty()) return true;
+  for (;;) {
+    auto end = lowered_query.find('&');
+    auto field = lowered_query.substr(0, end);
+    if (!field.starts_with("subject=") && !field.starts_with("body=")) return false;
+    if (end == std::string_view::npos) return true;
+    lowered_query.remove_prefix(end + 1);
+  }
+}
+
 bool is_support_mail_link(std::string_view link, std::string_view support_email) {
   std::string lowered = ascii_lower(link);
   std::string target = "mailto:" + std::string(support_email);
   if (lowered == target) return true;
   return lowered.size() > target.size() && lowered.compare(0, target.size(), target) == 0 &&
-         lowered[target.size()] == '?';
+         lowered[target.size()] == '?' && only_subject_and_body(std::string_view(lowered).substr(target.size() + 1));
 }
 
 }  // namespace

@@ -42,6 +42,17 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"mailto:support@parlune.app?subject=Help me", "mailto:support@parlune.app?subject=Help me"},
                       LinkCase{"mailto:support@parlune.app?", "mailto:support@parlune.app?"},
                       LinkCase{"mailto:support@parlune.app&subject=x", nullptr},
+                      // The query may fill in the subject and the body, nothing else.
+                      LinkCase{"mailto:support@parlune.app?Subject=a&BODY=b%0Ac",
+                               "mailto:support@parlune.app?Subject=a&BODY=b%0Ac"},
+                      LinkCase{"mailto:support@parlune.app?body=", "mailto:support@parlune.app?body="},
+                      LinkCase{"mailto:support@parlune.app?cc=x@evil.example", nullptr},
+                      LinkCase{"mailto:support@parlune.app?subject=a&bcc=x@evil.example", nullptr},
+                      LinkCase{"mailto:support@parlune.app?to=x@evil.example&body=b", nullptr},
+                      LinkCase{"mailto:support@parlune.app?attach=/etc/passwd", nullptr},
+                      LinkCase{"mailto:support@parlune.app?%73ubject=a", nullptr},
+                      LinkCase{"mailto:support@parlune.app?subject", nullptr},
+                      LinkCase{"mailto:support@parlune.app?subject=a&", nullptr},
                       LinkCase{"mailto:support@parlune.appx", nullptr}, LinkCase{"mailto:other@parlune.app", nullptr},
                       LinkCase{"mailto:support@parlune.ap", nullptr}, LinkCase{"mailto:", nullptr},
                       // Only ASCII letters are lower-cased: the Kelvin sign does not become "k".
@@ -62,8 +73,8 @@ TEST(OpenExternalUrl, RefusedLinkStartsNothing) {
 
 TEST(OpenExternalUrl, HandsOverTheTrimmedLinkWithItsLetters) {
   platform::fake::FakeLauncher launcher;
-  EXPECT_TRUE(shell::open_external_url(&launcher, " MailTo:SUPPORT@parlune.app?x=1 \n", kSupport));
-  EXPECT_EQ(launcher.opened_uris, std::vector<std::string>{"MailTo:SUPPORT@parlune.app?x=1"});
+  EXPECT_TRUE(shell::open_external_url(&launcher, " MailTo:SUPPORT@parlune.app?Subject=1 \n", kSupport));
+  EXPECT_EQ(launcher.opened_uris, std::vector<std::string>{"MailTo:SUPPORT@parlune.app?Subject=1"});
 }
 
 TEST(OpenExternalUrl, LauncherFailureAsksToCopyTheLink) {
