@@ -13,11 +13,14 @@ namespace {
 std::string https(const char* host) { return std::string("https://") + host; }
 
 // Sources shared by both policies; only connect-src differs. The page's own origin is allowed in
-// connect-src so that it can fetch its bundled cue files when native playback fails.
+// connect-src so that it can fetch its bundled cue files when native playback fails. The
+// http://asset.localhost and http://ipc.localhost origins of the Windows web view are left out:
+// here such names reach whatever listens on the loopback address. The page has no <base> and no
+// form, so neither may be pointed anywhere.
 std::string policy(const std::string& connect_src) {
   return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-         "img-src 'self' data: asset: http://asset.localhost; font-src 'self' data:; connect-src " +
-         connect_src;
+         "img-src 'self' data: asset:; font-src 'self' data:; connect-src " +
+         connect_src + "; base-uri 'none'; form-action 'none'";
 }
 
 WindowDefinition main_window() {
@@ -91,8 +94,8 @@ AppContext generate_context(const EmbeddedAssetTable& assets) {
   c.windows = {main_window(), companion_window()};
   c.hosts = Hosts{build::kDownloadHost, build::kWebAppHost, build::kApiHost, build::kSupportEmail};
   const std::string makers = https(build::kApiHost) + " " + https(build::kWebAppHost);
-  c.security_policy = policy("'self' ipc: http://ipc.localhost " + makers);
-  c.dev_security_policy = policy("'self' ipc: http://ipc.localhost http://localhost:* ws://localhost:* " + makers);
+  c.security_policy = policy("'self' ipc: " + makers);
+  c.dev_security_policy = policy("'self' ipc: http://localhost:* ws://localhost:* " + makers);
   c.dev_server_url = "http://localhost:1420/";
   c.deep_link_scheme = "parlune";
   c.updater = UpdaterSettings{{https(build::kDownloadHost) + "/latest.json"}, build::kUpdaterPubkey, "passive"};
