@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace platform::linux_backend {
 namespace {
@@ -166,6 +167,50 @@ TEST(SingleInstance, LeftoverSocketIsTakenOver) {
   claim.listener->start(inbox.sink());
   EXPECT_EQ(SingleInstance::claim(temp.path(), {{"parlune"}, "/"}).role, SingleInstance::Role::forwarded);
   EXPECT_TRUE(inbox.wait_for(1).has_value());
+}
+
+// What an instance that was killed leaves behind: a bound socket file nobody listens on.
+void leave_stale_socket(const fs::path& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+}
+
+TEST(SingleInstance, SimultaneousFirstLaunchesOverAStaleSocketMakeOnePrimary) {
+  constexpr int kLaunches = 8;
+  for (int round = 0; round < 40; ++round) {
+    TempFolder temp;
+    leave_stale_socket(temp.path() / "parlune.sock");
+    std::mutex mutex;
+    std::condition_variable go;
+    bool started = false;
+    std::vector<SingleInstance::Claim> claims(kLaunches);
+    std::vector<std::thread> launches;
+    for (int i = 0; i < kLaunches; ++i)
+      launches.emplace_back([&, i] {
+        {
+          std::unique_lock lock(mutex);
+          go.wait(lock, [&] { return started; });
+        }
+        claims[i] = SingleInstance::claim(temp.path(), {{"parlune", std::to_string(i)}, "/"});
+      });
+    {
+      std::lock_guard lock(mutex);
+      started = true;
+    }
+    go.notify_all();
+    for (auto& t : launches) t.join();
+    int primaries = 0, forwarded = 0;
+    for (const auto& c : claims) {
+      primaries += c.role == SingleInstance::Role::primary;
+      forwarded += c.role == SingleInstance::Role::forwarded;
+    }
+    ASSERT_EQ(primaries, 1) << "round " << round;
+    ASSERT_EQ(forwarded, kLaunches - 1) << "round " << round;
+  }
 }
 
 TEST(SingleInstance, EndingRemovesOnlyItsOwnSocket) {

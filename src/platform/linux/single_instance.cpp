@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,6 +20,7 @@ namespace platform::linux_backend {
 namespace {
 
 constexpr const char* kSocketName = "parlune.sock";
+constexpr const char* kLockName = "parlune.lock";
 constexpr int kIoTimeoutSeconds = 2;
 
 void log_line(const std::string& text) { std::fprintf(stderr, "[single-instance] %s\n", text.c_str()); }
@@ -81,6 +83,32 @@ std::string wire_form(const LaunchMessage& launch) {
   return *encode_launch(LaunchMessage{{""}, ""});
 }
 
+// Held while a launch finds out its role. Without it, two first launches over a leftover socket
+// could both see it refused, and the later one would unlink the socket the other had just bound:
+// two primaries. The lock file stays; removing it would let a third launch lock a new file.
+class ClaimLock {
+ public:
+  explicit ClaimLock(const std::filesystem::path& folder)
+      : fd_(open((folder / kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+    if (fd_ < 0) return;
+    while (flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+  ~ClaimLock() {
+    if (fd_ >= 0) close(fd_);  // releases the lock
+  }
+  ClaimLock(const ClaimLock&) = delete;
+  ClaimLock& operator=(const ClaimLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
 enum class Connect { connected, nobody, refused, failed };
 
 Connect try_connect(const sockaddr_un& address, int& fd) {
@@ -115,7 +143,9 @@ SingleInstance::Claim SingleInstance::claim(const std::filesystem::path& folder,
     log_line("socket path too long, running without forwarding: " + path.string());
     return {};
   }
-  // A few rounds cover two first launches racing for the same socket.
+  ClaimLock lock(folder);
+  if (!lock.held()) log_line("cannot lock " + (folder / kLockName).string() + ", claiming without it");
+  // A few rounds cover a launch of an older build that does not take the lock.
   for (int round = 0; round < 3; ++round) {
     int fd = -1;
     switch (try_connect(*address, fd)) {
