@@ -9,6 +9,8 @@
 #include <memory>
 #include <system_error>
 
+#include "util/private_files.h"
+
 namespace capture {
 namespace {
 
@@ -106,9 +108,10 @@ util::Result<std::uint64_t> run(sqlite3* db, sqlite3_stmt* statement) {
 util::Result<Db> open_history_db(const platform::KnownFolders& folders) {
   auto path = history_db_path(folders);
   if (!path) return util::error(path.error());
-  std::error_code ec;
-  std::filesystem::create_directories(path->parent_path(), ec);
-  if (ec) return util::error(ec.message());
+  if (auto made = util::create_private_directories(path->parent_path()); !made) return util::error(made.error());
+  // SQLite would create the file 0644; made here first, it is the user's alone, and SQLite gives
+  // the journal the same mode.
+  if (auto made = util::make_private_file(*path); !made) return util::error(made.error());
 
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path->c_str(), &raw,

@@ -10,6 +10,7 @@
 #include "engine/engine_homes.h"
 #include "engine/local_transcription.h"
 #include "util/lossy_utf8.h"
+#include "util/private_files.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -117,9 +118,7 @@ util::Result<float> benchmark_tier(const EngineContext& ctx, const std::string& 
   pass.audio = *resources / kBenchmarkAudio;
   auto work = work_dir(ctx.env, ctx.folders);
   if (!work) return util::error(work.error());
-  std::error_code ec;
-  fs::create_directories(*work, ec);
-  if (ec) return util::error(ec.message());
+  if (auto made = util::create_private_directories(*work); !made) return util::error(made.error());
   pass.output_base = *work / ("benchmark-" + id + "-" + nanos_since_epoch());
   pass.transcript = pass.output_base.string() + ".txt";
 

@@ -21,6 +21,7 @@
 #include "util/atomic_file.h"
 #include "util/base64.h"
 #include "util/lossy_utf8.h"
+#include "util/private_files.h"
 #include "util/utf8.h"
 #include "util/utf8.h"
 
@@ -361,9 +362,7 @@ util::Result<records::LocalTranscriptionResult> transcribe_quiren(const EngineCo
   if (!model) return util::error(model.error());
   auto dir = work_dir(ctx.env, ctx.folders);
   if (!dir) return util::error(dir.error());
-  std::error_code ec;
-  fs::create_directories(*dir, ec);
-  if (ec) return util::error(ec.message());
+  if (auto made = util::create_private_directories(*dir); !made) return util::error(made.error());
 
   auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(ctx.clock.now().time_since_epoch()).count();
   auto audio = util::base64_decode(request.audio_base64);

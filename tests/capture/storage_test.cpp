@@ -16,6 +16,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "support/temp_dir.h"
+#include "support/umask_guard.h"
 
 namespace {
 
@@ -188,6 +189,19 @@ TEST_F(Storage, FolderThatCannotBeCreatedGivesTheSystemText) {
   folders.local = temp.path() / "plain-file";
   for (const auto& [name, op] : every_operation())
     EXPECT_EQ(op(folders, clock), std::make_error_code(std::errc::not_a_directory).message()) << name;
+}
+
+TEST_F(Storage, FolderDatabaseAndJournalAreTheUsersAloneWhateverTheUmask) {
+  using testing_support::mode_of;
+  testing_support::UmaskGuard open_mask(0);
+  init();
+  EXPECT_EQ(mode_of(*folders.local), 0700u);
+  EXPECT_EQ(mode_of(db_path().parent_path()), 0700u);
+  EXPECT_EQ(mode_of(db_path()), 0600u);
+  RawDb db(db_path());
+  ASSERT_EQ(db.exec("begin; insert into settings values ('k', '1', 'now')"), "");
+  EXPECT_EQ(mode_of(db_path().string() + "-journal"), 0600u);
+  EXPECT_EQ(db.exec("commit"), "");
 }
 
 TEST_F(Storage, FirstStartCreatesTheFileTablesAndCompactsOnce) {

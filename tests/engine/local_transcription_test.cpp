@@ -6,6 +6,7 @@
 #include "engine/backend_profile_file.h"
 #include "support/engine_fixture.h"
 #include "support/fake_engine.h"
+#include "support/umask_guard.h"
 #include "util/base64.h"
 
 namespace {
@@ -164,6 +165,14 @@ TEST_F(Transcribe, CpuSuccessReadsTheTextFile) {
   EXPECT_EQ(args[3].rfind((f.work() / "input-").string(), 0), 0u);
   EXPECT_EQ(args[14], "-ng");
   EXPECT_TRUE(work_folder_empty());
+}
+
+TEST_F(Transcribe, WorkFolderIsTheUsersAloneWhateverTheUmask) {
+  cpu("ok");
+  testing_support::UmaskGuard open_mask(0);
+  auto result = engine::transcribe_quiren(f.ctx, request);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(testing_support::mode_of(f.work()), 0700u);
 }
 
 TEST_F(Transcribe, StdoutStandsInForAMissingOrBrokenTextFile) {

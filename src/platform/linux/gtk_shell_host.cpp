@@ -22,6 +22,7 @@
 #include "platform/linux/page_scripts.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/web_window.h"
+#include "platform/linux/webview_storage.h"
 
 namespace platform::linux_backend {
 namespace {
@@ -219,12 +220,12 @@ util::Status GtkShellHost::build(const config::AppContext& context, ShellHooks h
   impl.hooks = std::move(hooks);
   impl.deep_links = deep_link_urls(impl.launch_args, context.deep_link_scheme);
   std::string id = context.identity.identifier.empty() ? "parlune" : context.identity.identifier;
-  gchar* data_dir = g_build_filename(g_get_user_data_dir(), id.c_str(), "webview", nullptr);
-  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), id.c_str(), "webview", nullptr);
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
-                                                                   "base-cache-directory", cache_dir, nullptr);
-  g_free(data_dir);
-  g_free(cache_dir);
+  const WebViewStorage storage = webview_storage(g_get_user_data_dir(), g_get_user_cache_dir(), id);
+  // Without its folders the web view still works: WebKit makes them itself.
+  if (auto made = make_webview_storage(storage); !made)
+    std::fprintf(stderr, "Unable to prepare the web view's storage: %s\n", made.error().c_str());
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", storage.data.c_str(), "base-cache-directory", storage.cache.c_str(), nullptr);
   impl.web_context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   register_app_scheme(impl.web_context, &impl.context);
