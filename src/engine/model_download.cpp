@@ -109,6 +109,16 @@ std::string status_text(long status) {
   return std::to_string(status) + " " + (reason.empty() ? "<unknown status code>" : reason);
 }
 
+// The first byte position of a "bytes first-last/total" value; none for anything else.
+std::optional<std::uint64_t> content_range_start(std::string_view value) {
+  if (value.size() < 6 || !equal_ignoring_ascii_case(value.substr(0, 6), "bytes ")) return std::nullopt;
+  value.remove_prefix(6);
+  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  auto dash = value.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  return content_range_total("/" + std::string(value.substr(0, dash)));
+}
+
 std::string scheme_of(const std::string& url) {
   auto colon = url.find("://");
   return colon == std::string::npos ? "https" : url.substr(0, colon);
@@ -120,6 +130,7 @@ struct Attempt {
   const fs::path& partial;
   const std::atomic<bool>& cancel;
   const ProgressReporter& reporter;
+  const std::uint64_t expected_size;  // the catalogue's size: more than this is never kept
   PrefixHash prefix;
   CURL* easy = nullptr;
 
@@ -145,12 +156,25 @@ struct Attempt {
     return std::nullopt;
   }
 
+  void start_over() {
+    prefix.state.reset();
+    prefix.offset = 0;
+    remove_quietly(partial);
+  }
+
   // The final reply head: decides whether the body is taken. False ends the transfer.
   bool on_head(long status) {
     if (status == 200 && prefix.offset > 0) {  // the server ignored the range: start over
-      prefix.state.reset();
-      prefix.offset = 0;
-      remove_quietly(partial);
+      start_over();
+    } else if (status == 206 && content_range_start(header("Content-Range").value_or("")) != prefix.offset) {
+      // Another range than the one asked for cannot be appended; a range from the first byte is
+      // the whole file again.
+      const bool from_first_byte = content_range_start(header("Content-Range").value_or("")) == 0;
+      start_over();
+      if (!from_first_byte) {
+        decided = AttemptOutcome{Next::retry, "Server sent another range than requested; partial discarded."};
+        return false;
+      }
     } else if (status == 403 || status == 404) {
       decided = AttemptOutcome{Next::next_source, source.url + " returned " + status_text(status)};
       return false;
@@ -185,6 +209,15 @@ struct Attempt {
       hasher->finish();  // everything received so far is written
       std::fflush(file.get());
       decided = AttemptOutcome{Next::cancelled, ""};
+      return false;
+    }
+    if (prefix.offset + body_bytes + size > expected_size) {
+      // A broken or hostile host could otherwise fill the disk; what came is no model file.
+      hasher->finish();
+      file.reset();
+      remove_quietly(partial);
+      decided = AttemptOutcome{Next::next_source, source.url + " sent more than the model's " +
+                                                      std::to_string(expected_size) + " bytes; partial discarded."};
       return false;
     }
     if (!hasher->add(data, size)) {
@@ -295,7 +328,7 @@ AttemptOutcome finish_body(Attempt& a, const fs::path& final_path, const std::st
 }
 
 AttemptOutcome run_attempt(CurlHandles& curl, const DownloadSource& source, const fs::path& partial,
-                           const fs::path& final_path, const std::string& expected, const std::atomic<bool>& cancel,
+                           const fs::path& final_path, const ModelCatalogRow& row, const std::atomic<bool>& cancel,
                            const ProgressReporter& reporter, const DownloadSettings& settings) {
   if (cancel.load()) return {Next::cancelled, ""};
   std::optional<PrefixHash> prefix;
@@ -304,7 +337,7 @@ AttemptOutcome run_attempt(CurlHandles& curl, const DownloadSource& source, cons
   } catch (const std::exception& e) {
     return {Next::fatal, std::string("Prefix re-hash task failed: ") + e.what()};
   }
-  Attempt a{source, partial, cancel, reporter, std::move(*prefix), curl.easy};
+  Attempt a{source, partial, cancel, reporter, row.bytes, std::move(*prefix), curl.easy};
   char error_buffer[CURL_ERROR_SIZE] = {};
   const std::string range = a.prefix.offset > 0 ? std::to_string(a.prefix.offset) + "-" : "";
   prepare_request(curl.easy, a, settings, error_buffer, range);
@@ -317,7 +350,7 @@ AttemptOutcome run_attempt(CurlHandles& curl, const DownloadSource& source, cons
     std::string text = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
     return {Next::retry, (a.head_done ? "Connection error: " : "Connection failed: ") + text};
   }
-  return finish_body(a, final_path, expected);
+  return finish_body(a, final_path, row.sha256);
 }
 
 // Steps 1 to 4 of the preparation; errors pass through unwrapped.
@@ -457,7 +490,7 @@ util::Result<DownloadEnd> download_model_file(const EngineContext& ctx, const Do
   std::string last_error = "No download source configured.";
   for (const auto& source : download_sources(settings, id)) {
     for (int tries = 1;; ++tries) {
-      auto outcome = run_attempt(curl, source, partial, *final_path, row->sha256, cancel, reporter, settings);
+      auto outcome = run_attempt(curl, source, partial, *final_path, *row, cancel, reporter, settings);
       if (outcome.next == Next::completed) return DownloadEnd::completed;
       if (outcome.next == Next::cancelled) return DownloadEnd::cancelled;
       if (outcome.next == Next::fatal) return util::error(wrap_download_error(outcome.error, settings.support_email));

@@ -1,6 +1,8 @@
 // Model download: fetches a catalogue model into the models folder from two sources in turn,
 // resuming from the partial file ("ggml-{id}.bin.partial"), hashing while it streams, and reports
-// progress and the outcome as events. A cancelled or failed download keeps its partial file. The
+// progress and the outcome as events. A cancelled or failed download keeps its partial file. A host
+// that sends more than the catalogue's size is left at once (the partial file is discarded), and a
+// partial reply is appended only when its range starts where the partial file ends. The
 // registry removes only the cancel flag its own download registered, so a newer download of the same
 // model always stays cancellable.
 #pragma once

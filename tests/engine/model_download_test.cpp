@@ -233,6 +233,58 @@ TEST_F(ModelDownload, DigestIsComparedIgnoringCase) {
   ASSERT_TRUE(download("tiny"));
 }
 
+TEST_F(ModelDownload, RangeFromTheFirstByteStartsOverInTheSameAttempt) {
+  testing_support::write_file(partial_of("tiny"), std::string(600, 'x'));
+  server.script("/m/ggml-tiny.bin",
+                {reply(206, "Partial Content", tiny, {{"Content-Range", "bytes 0-999/1000"}}), body_reply(tiny)});
+  auto status = download("tiny");
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(read_file(final_of("tiny")), tiny);
+}
+
+TEST_F(ModelDownload, OtherRangeThanRequestedIsNeverAppended) {
+  for (const char* range : {"bytes 700-999/1000", "bytes */1000", ""}) {
+    // What the partial file holds is right; the server answers a range further on.
+    testing_support::write_file(partial_of("tiny"), tiny.substr(0, 600));
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (*range) headers = {{"Content-Range", range}};
+    auto wrong = reply(206, "Partial Content", tiny.substr(700), headers);
+    server.script("/m/ggml-tiny.bin", {wrong, wrong, wrong});
+    server.script("/u/ggml-tiny.bin", {wrong, wrong, wrong});
+    const std::size_t before = server.requests().size();
+    auto status = download("tiny");
+    ASSERT_FALSE(status) << range;
+    EXPECT_EQ(status.error(), std::string(kWrapStart) + "Server sent another range than requested; partial discarded.");
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), before + 6) << range;
+    EXPECT_EQ(requests[before].header("range"), "bytes=600-");
+    for (std::size_t i = before + 1; i < requests.size(); ++i)
+      EXPECT_FALSE(requests[i].header("range")) << range << ": later tries start from zero";
+    EXPECT_FALSE(fs::exists(partial_of("tiny")));
+  }
+}
+
+TEST_F(ModelDownload, HostSendingMoreThanTheModelIsLeftAtOnce) {
+  const std::string flood(8u << 20, 'f');  // far beyond the catalogue's 1000 bytes
+  auto endless = reply(200, "OK", flood);
+  endless.stall_after = 4u << 20;  // and then it would hold the line
+  server.script("/m/ggml-tiny.bin", {endless});
+  server.script("/u/ggml-tiny.bin", {reply(200, "OK", flood)});
+  auto status = download("tiny");
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error(), std::string(kWrapStart) + server.url("/u/ggml-tiny.bin") +
+                                " sent more than the model's 1000 bytes; partial discarded.");
+  EXPECT_EQ(paths(), (std::vector<std::string>{"/m/ggml-tiny.bin", "/u/ggml-tiny.bin"})) << "each host asked once";
+  EXPECT_FALSE(fs::exists(partial_of("tiny")));
+  EXPECT_FALSE(fs::exists(final_of("tiny")));
+  for (const auto& e : events) {
+    if (e.name == "quiren-download-progress") {
+      EXPECT_LE(e.payload.find("receivedBytes")->as_integer().bits, 1000u);
+    }
+  }
+}
+
 TEST_F(ModelDownload, RejectedRangeDiscardsThePartial) {
   testing_support::write_file(partial_of("tiny"), std::string(2000, 'x'));
   server.script("/m/ggml-tiny.bin", {reply(416, "Range Not Satisfiable"), body_reply(tiny)});
