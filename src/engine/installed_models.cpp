@@ -1,6 +1,7 @@
 // Installed state is read from the file system on every call; the selection lives only in
-// "selected-model.txt". An import copies to "ggml-{id}.bin.partial" and renames, so a half-copied
-// file never carries the final name.
+// "selected-model.txt". An import copies to "ggml-{id}.bin.import" (not the download's partial file,
+// which stays for the download to resume) and renames, so a half-copied file never carries the
+// final name.
 #include "engine/installed_models.h"
 
 #include <sys/statvfs.h>
@@ -163,26 +164,38 @@ static bool same_digest(const std::string& a, const std::string& b) {
          });
 }
 
-// Copies the checked source next to its final place and renames it there.
-static util::Status install_model_copy(const EngineContext& ctx, const std::string& id, const fs::path& source,
+// The import's own file beside the destination: never the download's "ggml-{id}.bin.partial",
+// which a later download resumes from.
+static fs::path import_file_of(const fs::path& destination) {
+  fs::path file = destination;
+  file += ".import";
+  return file;
+}
+
+// Copies the source next to its final place while hashing it, checks the digest and the copy, and
+// renames the copy there: what is installed is exactly what was hashed.
+static util::Status install_model_copy(const EngineContext& ctx, const ModelCatalogRow& row, const fs::path& source,
                                        const fs::path& destination) {
-  fs::path partial = destination;
-  partial.replace_extension("bin.partial");
+  const fs::path copy = import_file_of(destination);
   std::error_code ec;
-  fs::remove(partial, ec);
-  auto fail = [&partial](std::string text) {
+  fs::remove(copy, ec);
+  auto fail = [&copy](std::string text) {
     std::error_code ignored;
-    fs::remove(partial, ignored);
+    fs::remove(copy, ignored);
     return util::Status(util::error(std::move(text)));
   };
-  fs::copy_file(source, partial, fs::copy_options::overwrite_existing, ec);
-  if (ec) return fail(ec.message());
-  if (auto checked = inspect_model_file(ctx.catalog, id, partial); !checked) return fail(checked.error());
+  auto digest = util::copy_file_sha256_hex(source, copy);
+  if (!digest) return fail(digest.error());
+  if (!same_digest(*digest, row.sha256))
+    return fail("The selected file is not the official " + row.label +
+                " model (checksum mismatch). Download the model from within Parlune instead, or write to " +
+                ctx.support_email + " for help.");
+  if (auto checked = inspect_model_file(ctx.catalog, row.id, copy); !checked) return fail(checked.error());
   if (path_exists(destination)) {
     fs::remove(destination, ec);
     if (ec) return fail(ec.message());
   }
-  fs::rename(partial, destination, ec);
+  fs::rename(copy, destination, ec);
   if (ec) return fail(ec.message());
   return {};
 }
@@ -208,13 +221,7 @@ util::Result<records::QuirenStatus> import_quiren_model(const EngineContext& ctx
   fs::path destination = *folder / model_file_name(id);
   if (auto space = check_disk_space_for_import(ctx, id, length, *folder); !space) return util::error(space.error());
   if (auto checked = inspect_model_file(ctx.catalog, id, source); !checked) return util::error(checked.error());
-  auto digest = util::sha256_file_hex(source);
-  if (!digest) return util::error(digest.error());
-  if (!same_digest(*digest, row->sha256))
-    return util::error("The selected file is not the official " + row->label +
-                       " model (checksum mismatch). Download the model from within Parlune instead, or write to " +
-                       ctx.support_email + " for help.");
-  if (auto copied = install_model_copy(ctx, id, source, destination); !copied) return util::error(copied.error());
+  if (auto copied = install_model_copy(ctx, *row, source, destination); !copied) return util::error(copied.error());
   if (auto written = write_selected_model(ctx, id); !written) return util::error(written.error());
   return quiren_status(ctx);
 }

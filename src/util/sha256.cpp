@@ -68,4 +68,27 @@ Result<std::string> sha256_file_hex(const std::filesystem::path& path) {
   return hex_lower(finish(ctx.get()));
 }
 
+Result<std::string> copy_file_sha256_hex(const std::filesystem::path& source, const std::filesystem::path& target) {
+  std::unique_ptr<std::FILE, FileClose> in(std::fopen(source.c_str(), "rb"));
+  if (!in) return error(std::strerror(errno));
+  std::unique_ptr<std::FILE, FileClose> out(std::fopen(target.c_str(), "wb"));
+  if (!out) return error(std::strerror(errno));
+  auto ctx = new_sha256();
+  std::vector<char> block(1 << 20);
+  for (;;) {
+    std::size_t n = std::fread(block.data(), 1, block.size(), in.get());
+    if (n > 0) {
+      EVP_DigestUpdate(ctx.get(), block.data(), n);
+      if (std::fwrite(block.data(), 1, n, out.get()) != n) return error(std::strerror(errno));
+    }
+    if (n < block.size()) {
+      if (std::ferror(in.get())) return error(std::strerror(errno));
+      break;
+    }
+  }
+  if (std::fflush(out.get()) != 0) return error(std::strerror(errno));
+  if (std::fclose(out.release()) != 0) return error(std::strerror(errno));
+  return hex_lower(finish(ctx.get()));
+}
+
 }  // namespace util

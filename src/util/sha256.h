@@ -17,4 +17,9 @@ inline std::string sha256_hex(std::string_view bytes) { return hex_lower(sha256(
 // The file's digest, or the operating system's error text when it cannot be opened or read.
 Result<std::string> sha256_file_hex(const std::filesystem::path& path);
 
+// Copies `source` to `target` (created, or emptied first) in one pass and gives the lower-case
+// hexadecimal SHA-256 of exactly the bytes written, so a source that changes meanwhile cannot leave
+// a copy other than what was hashed. The operating system's text on failure.
+Result<std::string> copy_file_sha256_hex(const std::filesystem::path& source, const std::filesystem::path& target);
+
 }  // namespace util

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "support/engine_fixture.h"
 #include "util/atomic_file.h"
 
@@ -133,6 +135,7 @@ TEST_P(ImportRefusal, LeavesNothingBehind) {
   EXPECT_EQ(result.error(), c.error);
   EXPECT_FALSE(fs::exists(f.models() / ("ggml-" + c.id + ".bin")));
   EXPECT_FALSE(fs::exists(f.models() / ("ggml-" + c.id + ".bin.partial")));
+  EXPECT_FALSE(fs::exists(f.models() / ("ggml-" + c.id + ".bin.import")));
   EXPECT_FALSE(fs::exists(f.home() / "selected-model.txt"));
 }
 
@@ -159,11 +162,24 @@ TEST(ImportModel, CopiesSelectsAndReportsStatus) {
   EXPECT_EQ(status->model_path, (f.models() / "ggml-tiny.bin").string());
   EXPECT_EQ(engine::read_selected_model_id(f.ctx), "tiny");
   EXPECT_TRUE(fs::exists(source));
-  EXPECT_FALSE(fs::exists(f.models() / "ggml-tiny.bin.partial"));
+  EXPECT_FALSE(fs::exists(f.models() / "ggml-tiny.bin.import"));
   // The installed file itself can be imported again.
   auto again = engine::import_quiren_model(f.ctx, "tiny", f.models() / "ggml-tiny.bin");
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(fs::file_size(f.models() / "ggml-tiny.bin"), EngineFixture::kTinySize);
+}
+
+TEST(ImportModel, LeavesADownloadsPartialFileAlone) {
+  EngineFixture f;
+  const std::string half = model_bytes(EngineFixture::kTinySize, 'a').substr(0, 400);
+  write_file(f.models() / "ggml-tiny.bin.partial", half);
+  auto source = f.temp.path() / "download" / "tiny.bin";
+  write_file(source, model_bytes(EngineFixture::kTinySize, 'a'));
+  ASSERT_TRUE(engine::import_quiren_model(f.ctx, "tiny", source));
+  write_file(source, model_bytes(EngineFixture::kTinySize, 'z'));
+  EXPECT_FALSE(engine::import_quiren_model(f.ctx, "tiny", source)) << "a refused import too";
+  std::ifstream in(f.models() / "ggml-tiny.bin.partial", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), half);
 }
 
 TEST(FreeSpace, MessageNamesEverythingInOrder) {

@@ -23,6 +23,22 @@ TEST(Sha256, FileDigestSpansSeveralBlocks) {
   EXPECT_EQ(*digest, util::sha256_hex(bytes));
 }
 
+TEST(Sha256, CopyGivesTheDigestOfWhatItWrote) {
+  testing_support::TempDir dir;
+  std::string bytes(2 * (1 << 20) + 5, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  std::ofstream(dir.path() / "src.bin", std::ios::binary) << bytes;
+  std::ofstream(dir.path() / "copy.bin", std::ios::binary) << std::string(5 << 20, 'x');  // longer: emptied first
+  auto digest = util::copy_file_sha256_hex(dir.path() / "src.bin", dir.path() / "copy.bin");
+  ASSERT_TRUE(digest) << digest.error();
+  EXPECT_EQ(*digest, util::sha256_hex(bytes));
+  EXPECT_EQ(*util::sha256_file_hex(dir.path() / "copy.bin"), *digest);
+  auto missing = util::copy_file_sha256_hex(dir.path() / "missing.bin", dir.path() / "other.bin");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "No such file or directory");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "other.bin")) << "nothing is created for a missing source";
+}
+
 TEST(Sha256, MissingFileGivesTheSystemText) {
   testing_support::TempDir dir;
   auto digest = util::sha256_file_hex(dir.path() / "missing.bin");
