@@ -75,6 +75,7 @@ struct UpdaterSettings {
   std::vector<std::string> endpoints;
   std::string pubkey;  // base64 of the minisign public key file
   std::string install_mode;
+  bool allow_loopback_http = false;  // tests: manifest and package from a loopback server
 };
 
 struct Hosts {

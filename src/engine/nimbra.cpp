@@ -10,6 +10,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "util/http_client.h"
 #include "util/utf8.h"
 
 namespace engine {
@@ -42,29 +43,6 @@ CURL* new_handle() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   return curl_easy_init();
-}
-
-bool is_digits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// The authority of "http://..." must be exactly a loopback host with an optional numeric port:
-// user information, other hosts and look-alike prefixes ("localhost.evil") are refused.
-bool is_loopback_http(std::string_view url) {
-  constexpr std::string_view scheme = "http://";
-  if (!url.starts_with(scheme)) return false;
-  std::string_view rest = url.substr(scheme.size());
-  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-  for (std::string_view host : {std::string_view("localhost"), std::string_view("127.0.0.1")}) {
-    if (authority == host) return true;
-    if (authority.starts_with(host) && authority.size() > host.size() && authority[host.size()] == ':' &&
-        is_digits(authority.substr(host.size() + 1)))
-      return true;
-  }
-  return false;
 }
 
 NimbraFailure classify(CURLcode code) {
@@ -203,7 +181,7 @@ NimbraSettings nimbra_settings(std::string_view version) {
 util::Result<std::string> validate_nimbra_base_url(std::string_view base_url) {
   std::string_view text = util::utf8::trim_whitespace(base_url);
   while (text.ends_with('/')) text.remove_suffix(1);
-  if (text.starts_with("https://") || is_loopback_http(text)) return std::string(text);
+  if (text.starts_with("https://") || util::http::is_loopback_http(text)) return std::string(text);
   return util::error(kNimbraHttpsText);
 }
 

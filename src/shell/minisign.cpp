@@ -60,8 +60,8 @@ util::Result<MinisignPublicKey> parse_minisign_public_key(std::string_view file_
   return key;
 }
 
-util::Status minisign_verify(const MinisignPublicKey& key, std::string_view signature_file_text,
-                             std::string_view message) {
+util::Result<std::string> minisign_verify(const MinisignPublicKey& key, std::string_view signature_file_text,
+                                          std::string_view message) {
   if (!sodium_ready()) return util::error("the signature library could not start");
   auto lines = lines_of(signature_file_text);
   if (lines.size() < 4 || !lines[0].starts_with("untrusted comment:") || !lines[2].starts_with("trusted comment: "))
@@ -91,7 +91,7 @@ util::Status minisign_verify(const MinisignPublicKey& key, std::string_view sign
   if (crypto_sign_verify_detached(bytes_of(*global), bytes_of(signed_comment), signed_comment.size(),
                                   key.key.data()) != 0)
     return util::error("the signature's trusted comment does not match");
-  return {};
+  return trusted;
 }
 
 }  // namespace shell

@@ -23,8 +23,9 @@ util::Result<std::string> decode_base64_text(std::string_view text);
 // From the text of a minisign public key file (comment line, then the key line), or the key line alone.
 util::Result<MinisignPublicKey> parse_minisign_public_key(std::string_view file_text);
 
-// `signature_file_text`: the four lines of a .minisig file.
-util::Status minisign_verify(const MinisignPublicKey& key, std::string_view signature_file_text,
-                             std::string_view message);
+// `signature_file_text`: the four lines of a .minisig file. Gives the trusted comment (the text
+// after "trusted comment: "), which the global signature vouches for.
+util::Result<std::string> minisign_verify(const MinisignPublicKey& key, std::string_view signature_file_text,
+                                          std::string_view message);
 
 }  // namespace shell

@@ -101,6 +101,40 @@ util::http::Outcome fetch(const std::string& url, const std::string& accept, std
   return client->get(request);
 }
 
+bool acceptable_url(std::string_view url, bool allow_loopback_http) {
+  return url.starts_with("https://") || (allow_loopback_http && util::http::is_loopback_http(url));
+}
+
+// The value of the "name:" field of a trusted comment; nothing when it has none.
+std::optional<std::string_view> signed_field(std::string_view comment, std::string_view name) {
+  while (!comment.empty()) {
+    auto blank = comment.find_first_of(" \t");
+    auto field = comment.substr(0, blank);
+    if (field.size() > name.size() && field.starts_with(name) && field[name.size()] == ':')
+      return field.substr(name.size() + 1);
+    if (blank == std::string_view::npos) break;
+    comment.remove_prefix(blank + 1);
+  }
+  return std::nullopt;
+}
+
+// What the signature says the package is must be what the manifest offers, and newer than this.
+util::Status check_signed_identity(std::string_view comment, const OfferedUpdate& update) {
+  auto version = signed_field(comment, "version");
+  if (!version) return util::error("the update package's signature does not name its version");
+  if (*version != update.version)
+    return util::error("the update package is signed as version " + std::string(*version) + ", not " + update.version);
+  if (compare_versions(*version, update.current_version).value_or(0) <= 0)
+    return util::error("the update package's version " + std::string(*version) +
+                       " is not newer than the running version " + update.current_version);
+  auto platform = signed_field(comment, "platform");
+  if (!platform) return util::error("the update package's signature does not name its platform");
+  if (*platform != kUpdatePlatform)
+    return util::error("the update package is signed for " + std::string(*platform) + ", not " +
+                       std::string(kUpdatePlatform));
+  return {};
+}
+
 util::Status replace_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
   std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
   int fd = ::mkstemp(pattern.data());
@@ -173,8 +207,36 @@ std::optional<int> compare_versions(std::string_view a, std::string_view b) {
   return va->pre.size() < vb->pre.size() ? -1 : 1;
 }
 
+util::Result<std::optional<OfferedUpdate>> read_update_manifest(std::string_view text,
+                                                                const std::string& current_version) {
+  auto manifest = json::parse(text);
+  if (!manifest || manifest->kind() != json::Kind::object)
+    return util::error("the update manifest is not a JSON object");
+  const std::string* version = string_member(*manifest, "version");
+  if (!version) return util::error("the update manifest has no version");
+  auto order = compare_versions(*version, current_version);
+  if (!order) return util::error("the update manifest's version is not a semantic version");
+  if (*order <= 0) return std::optional<OfferedUpdate>();
+
+  const auto* platforms = manifest->find("platforms");
+  const auto* entry = platforms ? platforms->find(kUpdatePlatform) : nullptr;
+  const std::string* url = entry ? string_member(*entry, "url") : nullptr;
+  const std::string* signature = entry ? string_member(*entry, "signature") : nullptr;
+  if (!url || !signature) return util::error("the update manifest has no package for " + std::string(kUpdatePlatform));
+
+  OfferedUpdate update{*version, current_version, std::nullopt, std::nullopt, *url, *signature};
+  if (const auto* date = manifest->find("pub_date"); date && !date->is_null()) {
+    if (date->kind() != json::Kind::string || !(update.date = parse_pub_date(date->as_string())))
+      return util::error("the update manifest's pub_date is not an RFC 3339 date");
+  }
+  if (const std::string* notes = string_member(*manifest, "notes")) update.notes = *notes;
+  return std::optional<OfferedUpdate>(std::move(update));
+}
+
 util::Result<Updater> Updater::prepare(UpdaterSettings settings) {
   if (settings.endpoint.empty()) return util::error("no update endpoint is configured");
+  if (!acceptable_url(settings.endpoint, settings.allow_loopback_http))
+    return util::error("the update endpoint is not an https address");
   auto key_file = decode_base64_text(settings.pubkey);
   if (!key_file) return util::error("the updater's public key is not base64 text");
   if (auto key = parse_minisign_public_key(*key_file); !key) return util::error(key.error());
@@ -191,31 +253,12 @@ util::Result<std::optional<OfferedUpdate>> Updater::check() const {
     return util::error("Manifest request failed with status: " + std::to_string(response.status) + " " +
                        response.reason);
   if (response.body_error) return util::error(*response.body_error);
-  auto manifest = json::parse(response.body);
-  if (!manifest || manifest->kind() != json::Kind::object) return util::error("the update manifest is not a JSON object");
-  const std::string* version = string_member(*manifest, "version");
-  if (!version) return util::error("the update manifest has no version");
-  auto order = compare_versions(*version, settings_.current_version);
-  if (!order) return util::error("the update manifest's version is not a semantic version");
-  if (*order <= 0) return std::optional<OfferedUpdate>();
-
-  const auto* platforms = manifest->find("platforms");
-  const auto* entry = platforms ? platforms->find(kUpdatePlatform) : nullptr;
-  const std::string* url = entry ? string_member(*entry, "url") : nullptr;
-  const std::string* signature = entry ? string_member(*entry, "signature") : nullptr;
-  if (!url || !signature)
-    return util::error("the update manifest has no package for " + std::string(kUpdatePlatform));
-
-  OfferedUpdate update{*version, settings_.current_version, std::nullopt, std::nullopt, *url, *signature};
-  if (const auto* date = manifest->find("pub_date"); date && !date->is_null()) {
-    if (date->kind() != json::Kind::string || !(update.date = parse_pub_date(date->as_string())))
-      return util::error("the update manifest's pub_date is not an RFC 3339 date");
-  }
-  if (const std::string* notes = string_member(*manifest, "notes")) update.notes = *notes;
-  return std::optional<OfferedUpdate>(std::move(update));
+  return read_update_manifest(response.body, settings_.current_version);
 }
 
 util::Status Updater::download_and_install(const OfferedUpdate& update) const {
+  if (!acceptable_url(update.url, settings_.allow_loopback_http))
+    return util::error("the update package's address is not an https address");
   auto outcome = fetch(update.url, "application/octet-stream", settings_.timeout, settings_.current_version);
   if (auto* failure = std::get_if<util::http::Failure>(&outcome)) return util::error(failure->text);
   auto& response = std::get<util::http::Response>(outcome);
@@ -227,7 +270,9 @@ util::Status Updater::download_and_install(const OfferedUpdate& update) const {
   auto key = parse_minisign_public_key(*decode_base64_text(settings_.pubkey));
   auto signature = decode_base64_text(update.signature);
   if (!signature) return util::error("the update's signature is not base64 text");
-  if (auto verified = minisign_verify(*key, *signature, response.body); !verified) return verified;
+  auto comment = minisign_verify(*key, *signature, response.body);
+  if (!comment) return util::error(comment.error());
+  if (auto identity = check_signed_identity(*comment, update); !identity) return identity;
   return replace_file_atomically(settings_.program_file, response.body);
 }
 

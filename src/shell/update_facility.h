@@ -5,6 +5,13 @@
 //
 // Manifest: {"version", "notes"?, "pub_date"? (RFC 3339), "platforms": {"linux-x86_64":
 // {"url", "signature" (base64 of the .minisig file)}}}.
+//
+// The manifest itself is not signed, so the package's signed trusted comment names what the
+// package is, as blank-separated "name:value" fields: "version:0.3.58 platform:linux-x86_64"
+// (other fields, such as minisign's own "timestamp:", are allowed). A package is installed only
+// when its signed version is the offered one and newer than the running one, and its platform is
+// this one: an older package, however well signed, cannot be passed off as an update. Manifest and
+// package are fetched over https only.
 #pragma once
 
 #include <chrono>
@@ -36,6 +43,7 @@ struct UpdaterSettings {
   std::string current_version;
   std::filesystem::path program_file;  // the installed file an update replaces
   std::chrono::milliseconds timeout{std::chrono::minutes(10)};
+  bool allow_loopback_http = false;  // tests: plain http to a loopback server
 };
 
 struct OfferedUpdate {
@@ -46,6 +54,10 @@ struct OfferedUpdate {
   std::string url;
   std::string signature;
 };
+
+// The manifest's offer for `current_version`: nothing when it offers no newer version.
+util::Result<std::optional<OfferedUpdate>> read_update_manifest(std::string_view text,
+                                                                const std::string& current_version);
 
 class Updater {
  public:

@@ -72,6 +72,7 @@ util::Result<Updater> prepare_updater(const App& app) {
   if (!context.updater.endpoints.empty()) settings.endpoint = context.updater.endpoints.front();
   settings.pubkey = context.updater.pubkey;
   settings.current_version = context.identity.version;
+  settings.allow_loopback_http = context.updater.allow_loopback_http;
   auto* install = app.service<platform::ProgramInstall>();
   if (!install) return util::error("the installed program is unknown");
   auto file = install->program_file();

@@ -190,4 +190,21 @@ std::string canonical_reason(int status) {
   }
 }
 
+bool is_loopback_http(std::string_view url) {
+  constexpr std::string_view scheme = "http://";
+  if (!url.starts_with(scheme)) return false;
+  std::string_view rest = url.substr(scheme.size());
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  auto is_port = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  for (std::string_view host : {std::string_view("localhost"), std::string_view("127.0.0.1")}) {
+    if (authority == host) return true;
+    if (authority.starts_with(host) && authority.size() > host.size() && authority[host.size()] == ':' &&
+        is_port(authority.substr(host.size() + 1)))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace util::http

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -61,5 +62,9 @@ class Client {
 
 // "Not Found" for 404 and so on; empty for a code it does not know.
 std::string canonical_reason(int status);
+
+// "http://" to exactly a loopback host ("localhost" or "127.0.0.1") with an optional numeric port,
+// decided on the authority: user information and look-alikes ("localhost.evil") are refused.
+bool is_loopback_http(std::string_view url);
 
 }  // namespace util::http

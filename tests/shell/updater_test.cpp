@@ -45,11 +45,13 @@ struct KeyPair {
     auto made = util::run_process({"/usr/bin/minisign", {"-G", "-W", "-p", pub.string(), "-s", sec.string()}});
     EXPECT_TRUE(made && made->run.exit_code == 0);
   }
-  // The .minisig text for `bytes`; `legacy` makes an unhashed ("Ed") signature.
-  std::string sign(const std::string& bytes, bool legacy = false) {
+  // The .minisig text for `bytes` with the trusted comment `comment` (minisign's own when empty);
+  // `legacy` makes an unhashed ("Ed") signature.
+  std::string sign(const std::string& bytes, const std::string& comment = "", bool legacy = false) {
     auto file = dir / "payload";
     write_file(file, bytes);
     std::vector<std::string> args{"-S", "-s", sec.string(), "-m", file.string(), "-x", (dir / "payload.sig").string()};
+    if (!comment.empty()) args.insert(args.end(), {"-t", comment});
     if (legacy) args.push_back("-l");
     auto signed_ = util::run_process({"/usr/bin/minisign", args});
     EXPECT_TRUE(signed_ && signed_->run.exit_code == 0);
@@ -64,9 +66,11 @@ TEST(Minisign, VerifiesHashedAndLegacySignaturesAndNothingElse) {
   auto key = shell::parse_minisign_public_key(read_file(keys.pub));
   ASSERT_TRUE(key) << key.error();
   std::string package = "new program bytes";
-  auto hashed = keys.sign(package);
-  EXPECT_TRUE(shell::minisign_verify(*key, hashed, package));
-  EXPECT_TRUE(shell::minisign_verify(*key, keys.sign(package, true), package));
+  auto hashed = keys.sign(package, "version:1.2.3 platform:linux-x86_64");
+  auto verified = shell::minisign_verify(*key, hashed, package);
+  ASSERT_TRUE(verified) << verified.error();
+  EXPECT_EQ(*verified, "version:1.2.3 platform:linux-x86_64") << "the trusted comment is what was signed";
+  EXPECT_TRUE(shell::minisign_verify(*key, keys.sign(package, "", true), package));
 
   EXPECT_FALSE(shell::minisign_verify(*key, hashed, package + "x"));
   EXPECT_FALSE(shell::minisign_verify(*key, other.sign(package), package));
@@ -125,11 +129,17 @@ struct Updates : ::testing::Test {
     f.context.identity.version = "0.3.57";
     f.context.updater.endpoints = {server.url("/latest.json")};
     f.context.updater.pubkey = keys.pubkey_setting();
+    f.context.updater.allow_loopback_http = true;
     f.env.argv = {"/opt/parlune/parlune", "--autostart"};
   }
-  std::string manifest(const std::string& version, const std::string& signature, const std::string& extra = "") {
+  std::string manifest(const std::string& version, const std::string& signature, const std::string& extra = "",
+                       const std::string& url = "") {
     return R"({"version":")" + version + R"(",)" + extra + R"("platforms":{"linux-x86_64":{"url":")" +
-           server.url("/pkg") + R"(","signature":")" + util::base64_encode(signature) + R"("}}})";
+           (url.empty() ? server.url("/pkg") : url) + R"(","signature":")" + util::base64_encode(signature) + R"("}}})";
+  }
+  // The package signed as what it should be: `version` for this platform.
+  std::string signed_as(const std::string& version) {
+    return keys.sign(package, "timestamp:1767225600 version:" + version + " platform:linux-x86_64 file:parlune");
   }
   void serve(const std::string& manifest_text, testing_support::Reply pkg) {
     server.route("/latest.json", http_reply(200, "OK", manifest_text));
@@ -196,7 +206,7 @@ TEST_F(Updates, FailedCheck) {
 }
 
 TEST_F(Updates, GoodSignatureReplacesTheProgramAndRestarts) {
-  serve(manifest("0.3.58", keys.sign(package)), http_reply(200, "OK", package));
+  serve(manifest("0.3.58", signed_as("0.3.58")), http_reply(200, "OK", package));
   auto answer = testing_support::call_command(f, "updater_install");
   ASSERT_TRUE(answer.ok) << answer.text;
   EXPECT_EQ(answer.text, "null");
@@ -242,6 +252,64 @@ TEST_F(Updates, DownloadStatusIsReported) {
   auto requests = server.requests();
   ASSERT_FALSE(requests.empty());
   EXPECT_NE(requests.back().find("\r\nAccept: application/octet-stream\r\n"), std::string::npos) << requests.back();
+}
+
+struct IdentityCase {
+  const char* comment;  // the package's signed trusted comment; the manifest offers 0.3.58
+  const char* answer;
+};
+
+class SignedIdentity : public Updates, public testing::WithParamInterface<IdentityCase> {};
+
+// The manifest is not signed: only the signature's trusted comment says what the package is.
+TEST_P(SignedIdentity, PackageIsInstalledOnlyAsWhatItIsSignedAs) {
+  serve(manifest("0.3.58", keys.sign(package, GetParam().comment)), http_reply(200, "OK", package));
+  auto answer = testing_support::call_command(f, "updater_install");
+  EXPECT_EQ(answer.text, GetParam().answer);
+  EXPECT_EQ(read_file(install.file), "old program");
+  EXPECT_TRUE(install.restarts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignedIdentity,
+    testing::Values(
+        // An old package, rightly signed, offered as the newer version.
+        IdentityCase{"version:0.3.56 platform:linux-x86_64",
+                     "Install failed: the update package is signed as version 0.3.56, not 0.3.58"},
+        IdentityCase{"version:0.3.580 platform:linux-x86_64",
+                     "Install failed: the update package is signed as version 0.3.580, not 0.3.58"},
+        IdentityCase{"timestamp:1767225600 file:parlune",
+                     "Install failed: the update package's signature does not name its version"},
+        IdentityCase{"version:0.3.58", "Install failed: the update package's signature does not name its platform"},
+        IdentityCase{"version:0.3.58 platform:windows-x86_64",
+                     "Install failed: the update package is signed for windows-x86_64, not linux-x86_64"}));
+
+TEST_F(Updates, SignedVersionMustBeNewerThanTheRunningOne) {
+  server.route("/pkg", http_reply(200, "OK", package));
+  server.start();
+  auto updater = shell::Updater::prepare(
+      {server.url("/latest.json"), keys.pubkey_setting(), "0.3.57", install.file, std::chrono::seconds(30), true});
+  ASSERT_TRUE(updater) << updater.error();
+  shell::OfferedUpdate same{"0.3.57",     "0.3.57",           std::nullopt,
+                            std::nullopt, server.url("/pkg"), util::base64_encode(signed_as("0.3.57"))};
+  auto installed = updater->download_and_install(same);
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error(), "the update package's version 0.3.57 is not newer than the running version 0.3.57");
+  EXPECT_EQ(read_file(install.file), "old program");
+}
+
+TEST_F(Updates, OnlyHttpsAddressesAreFetched) {
+  serve(manifest("0.3.58", signed_as("0.3.58"), "", "http://127.0.0.2:1/pkg"), http_reply(200, "OK", package));
+  EXPECT_EQ(testing_support::call_command(f, "updater_install").text,
+            "Install failed: the update package's address is not an https address");
+  EXPECT_EQ(server.requests().size(), 1u) << "the manifest only";
+
+  f.context.updater.allow_loopback_http = false;  // as in a release build
+  EXPECT_EQ(shell::check_for_update(f.app).error,
+            "Updater plugin unavailable: the update endpoint is not an https address");
+  EXPECT_EQ(testing_support::call_command(f, "updater_install").text, "the update endpoint is not an https address");
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(read_file(install.file), "old program");
 }
 
 TEST_F(Updates, ScheduledChecksAnnounceTheSameUpdateEachTime) {
