@@ -28,7 +28,8 @@ if(PARLUNE_TESTS)
   add_test(NAME ui_npm_tests COMMAND ${CMAKE_COMMAND} -E env PARLUNE_UI_OUT_DIR=${PARLUNE_UI_OUT}
     HOME=${parlune_ui_test_home} XDG_CONFIG_HOME=${parlune_ui_test_home}/.config
     XDG_CACHE_HOME=${parlune_ui_test_home}/.cache npm_config_cache=${parlune_ui_test_home}/.npm
-    PARLUNE_PAGE_POLICY_TOOL=$<TARGET_FILE:parlune-page-policy> ${PARLUNE_NPM} test
+    PARLUNE_PAGE_POLICY_TOOL=$<TARGET_FILE:parlune-page-policy>
+    PARLUNE_PAGE_ARTEFACTS=${CMAKE_BINARY_DIR}/page-artefacts ${PARLUNE_NPM} test
     WORKING_DIRECTORY ${PARLUNE_UI_DIR})
   set_tests_properties(ui_npm_tests PROPERTIES LABELS ui TIMEOUT 300)
 endif()

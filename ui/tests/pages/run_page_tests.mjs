@@ -10,6 +10,7 @@ import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join, normalize } from "node:path";
 import { chromium } from "playwright-core";
+import { companionPageTests } from "./companion_page_tests.mjs";
 
 const dist = process.env.PARLUNE_UI_OUT_DIR;
 const policyTool = process.env.PARLUNE_PAGE_POLICY_TOOL;
@@ -163,6 +164,8 @@ try {
     expectEqual(s.violations, [], "violations");
     await companionContext.close();
   });
+
+  await companionPageTests({ browser, origin, check, expectEqual, watch });
 } finally {
   await browser.close();
   server.close();
