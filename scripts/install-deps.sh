@@ -28,9 +28,18 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
+  echo "install-deps: installing ${missing[*]}"
+  # apt's own output goes to a log, shown only when it fails
+  log_dir=${XDG_CACHE_HOME:-$HOME/.cache}/parlune
+  mkdir -p "$log_dir"
+  log=$log_dir/install-deps.log
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if ! { "${sudo_cmd[@]}" apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
+    >"$log" 2>&1; then
+    tail -n 20 "$log" >&2
+    echo "install-deps: failed; full log: $log" >&2
+    exit 1
+  fi
 fi
