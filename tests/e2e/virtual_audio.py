@@ -7,6 +7,7 @@ by their ids."""
 import os
 import re
 import subprocess
+import sys
 import time
 
 SINK = "vsink"
@@ -69,10 +70,14 @@ class VirtualAudio:
         script = os.path.join(self.folder, "server.pa")
         with open(script, "w") as f:
             f.write(_startup_script())
-        with open(os.path.join(self.folder, "server.log"), "w") as log:
+        # An ordinary process: real-time scheduling and its CPU watchdog (which ends a server that
+        # looks busy) serve a desktop's glitch-free sound, not a test on a loaded machine.
+        with open(self._log(), "w") as log:
             self.server = subprocess.Popen(
                 ["pulseaudio", "--daemonize=no", "--system=false", "--exit-idle-time=-1", "-n",
-                 "--use-pid-file=no", "--disallow-exit", "--log-target=stderr", f"--file={script}"],
+                 "--use-pid-file=no", "--disallow-exit", "--realtime=no", "--high-priority=no",
+                 "--no-cpu-limit=yes", "--log-target=stderr", "--log-level=info", "--log-time=yes",
+                 f"--file={script}"],
                 env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         self._wait("the private PulseAudio server to answer", lambda: self._pactl(["info"]) is not None)
         self._keep_live()
@@ -105,15 +110,29 @@ class VirtualAudio:
         deadline = time.monotonic() + START_WAIT
         while not ready():
             if self.server.poll() is not None:
-                raise SoundServerError(f"the private PulseAudio server ended with code {self.server.returncode} "
-                                       f"(log: {os.path.join(self.folder, 'server.log')})")
+                raise SoundServerError(f"the private PulseAudio server ended with code {self.server.returncode}; "
+                                       f"its log ends:\n{self._log_end()}")
             if time.monotonic() > deadline:
                 raise SoundServerError(f"timed out after {START_WAIT} s waiting for {what}")
             time.sleep(0.05)
 
+    def _log(self):
+        return os.path.join(self.folder, "server.log")
+
+    def _log_end(self, lines=30):
+        try:
+            with open(self._log(), errors="replace") as f:
+                return "".join(f.readlines()[-lines:])
+        except OSError:
+            return "(no log)"
+
     def stop(self):
         """Ends the recorder, then the server, and reaps both: the server writes into the folder
-        until it has ended."""
+        until it has ended. A server that ended by itself is told, with its log, since the test
+        that used it failed for that reason."""
+        if self.server is not None and self.server.poll() is not None:
+            print(f"the private PulseAudio server had ended by itself with code {self.server.returncode}; "
+                  f"its log ends:\n{self._log_end()}", file=sys.stderr)
         for proc in (self.keeper, self.server):
             if proc is not None and proc.poll() is None:
                 proc.terminate()
