@@ -36,9 +36,7 @@ bool run_tool(const std::string& program, std::vector<std::string> args) {
 // The model, the WAV and the application with the model installed, made once.
 struct Setup {
   testing_support::AppFixture app;
-  platform::fake::FakeHardwareFacts facts;
-  engine::HardwareProbe probe;
-  engine::ModelCatalog catalog = engine::builtin_model_catalog();
+  engine::ModelCatalog& catalog = app.catalog;
   fs::path model, wav;
   std::string request_json;
   bool ready = false;
@@ -57,9 +55,6 @@ struct Setup {
     std::string model_bytes((std::istreambuf_iterator<char>(m)), {});
     for (auto& row : catalog.rows)
       if (row.id == "tiny") row.bytes = model_bytes.size(), row.sha256 = util::sha256_hex(model_bytes);
-    app.more.provide<platform::HardwareFacts>(facts);
-    app.more.provide<engine::HardwareProbe>(probe);
-    app.more.provide<engine::ModelCatalog>(catalog);
     app.env.vars["PARLUNE_WHISPER_CLI"] = whisper_cli();
     testing_support::write_file(*app.folders.local / "Parlune/quiren/models/ggml-tiny.bin", model_bytes);
     std::ifstream w(wav, std::ios::binary);
@@ -76,8 +71,8 @@ Setup& setup() {
 }
 
 // The command as the blocking pool runs it: argument reading, body, JSON answer.
-shell::CommandAnswer run_transcribe(Setup& s) {
-  shell::CommandCall call{"transcribe_quiren", s.request_json, false, "main", nullptr};
+platform::CommandAnswer run_transcribe(Setup& s) {
+  platform::CommandCall call{"transcribe_quiren", s.request_json, false, "main", nullptr};
   return shell::run_command(s.app.app, *shell::find_command("transcribe_quiren"), call);
 }
 

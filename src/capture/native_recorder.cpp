@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 
 #include "capture/capture_callbacks.h"
 #include "capture/recording_finish.h"
@@ -88,11 +89,10 @@ std::optional<std::string> name_of(const platform::AudioInputDevice& device) {
   return std::move(*name);
 }
 
-records::InputDeviceList list_input_device_names(platform::AudioCapture* audio) {
+records::InputDeviceList list_input_device_names(platform::AudioCapture& audio) {
   records::InputDeviceList list;
-  if (!audio) return list;
-  if (auto def = audio->default_input_device()) list.default_name = name_of(*def);
-  auto devices = audio->input_devices();
+  if (auto def = audio.default_input_device()) list.default_name = name_of(*def);
+  auto devices = audio.input_devices();
   if (!devices) return list;
   for (const auto& device : *devices) {
     auto name = name_of(*device);
@@ -126,8 +126,8 @@ std::optional<Chosen> find_named_device(platform::AudioCapture& audio, const std
   return std::nullopt;
 }
 
-util::Result<Chosen> default_device(platform::AudioCapture* audio) {
-  auto device = audio ? audio->default_input_device() : nullptr;
+util::Result<Chosen> default_device(platform::AudioCapture& audio) {
+  auto device = audio.default_input_device();
   if (!device) return util::error(std::string(kNoInputDeviceText));
   auto config = device->default_input_config();
   if (!config) return util::error("Unable to open microphone input: " + config.error());
@@ -143,11 +143,11 @@ std::int64_t unix_millis_now(const platform::Clock* clock) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
 }
 
-util::Result<Opened> open_input_stream(platform::AudioCapture* audio, const RecorderApp& app,
+util::Result<Opened> open_input_stream(platform::AudioCapture& audio, const RecorderApp& app,
                                        const std::optional<std::string>& wanted) {
   std::optional<Chosen> chosen;
   bool requested_missing = false;
-  if (wanted && audio) chosen = find_named_device(*audio, *wanted);
+  if (wanted) chosen = find_named_device(audio, *wanted);
   if (!chosen) {
     requested_missing = wanted.has_value();
     auto fallback = default_device(audio);
@@ -168,7 +168,7 @@ util::Result<Opened> open_input_stream(platform::AudioCapture* audio, const Reco
   platform::InputCallbacks callbacks{
       [context](const platform::InputBlock& block) mutable { on_input_samples(context, block); },
       [lost = rec.device_lost](const platform::StreamError& e) { on_recorder_stream_error(*lost, e); }};
-  auto stream = audio->build_input_stream(*chosen->device, config, std::move(callbacks));
+  auto stream = audio.build_input_stream(*chosen->device, config, std::move(callbacks));
   if (!stream) return util::error("Unable to configure microphone input: " + stream.error());
   rec.stream = std::move(*stream);
   if (auto played = rec.stream->play(); !played)
@@ -183,7 +183,7 @@ util::Result<Opened> open_input_stream(platform::AudioCapture* audio, const Reco
 // Serves requests until the channel closes; a reply whose command has gone is simply dropped.
 class Worker {
  public:
-  explicit Worker(platform::AudioCapture* audio) : audio_(audio) {}
+  explicit Worker(platform::AudioCapture& audio) : audio_(audio) {}
 
   void serve(ListDevicesRequest& r) { r.reply.set_value(list_input_device_names(audio_)); }
 
@@ -203,11 +203,11 @@ class Worker {
   }
 
  private:
-  platform::AudioCapture* audio_;
+  platform::AudioCapture& audio_;
   std::optional<ActiveRecording> active_;  // released (stream stopped) when the worker ends
 };
 
-void native_recorder_thread(RecorderReceiver receiver, platform::AudioCapture* audio) {
+void native_recorder_thread(RecorderReceiver receiver, platform::AudioCapture& audio) {
   try {
     run_recorder_worker(std::move(receiver), audio);
   } catch (const std::exception& e) {
@@ -241,16 +241,16 @@ util::Result<records::RecordingResult> finish_recording(ActiveRecording rec) {
   return finish_captured_audio(std::move(audio));
 }
 
-void run_recorder_worker(RecorderReceiver receiver, platform::AudioCapture* audio) {
+void run_recorder_worker(RecorderReceiver receiver, platform::AudioCapture& audio) {
   Worker worker(audio);
   while (auto command = receiver.receive()) std::visit([&](auto& request) { worker.serve(request); }, *command);
 }
 
-std::unique_ptr<NativeRecorderState> start_recorder_worker(platform::AudioCapture* audio) {
+std::unique_ptr<NativeRecorderState> start_recorder_worker(platform::AudioCapture& audio) {
   auto [sender, receiver] = make_recorder_channel();
   std::thread worker;
   try {
-    worker = std::thread(native_recorder_thread, std::move(receiver), audio);
+    worker = std::thread(native_recorder_thread, std::move(receiver), std::ref(audio));
   } catch (const std::system_error& e) {
     std::fprintf(stderr, "failed to spawn thread: %s\n", e.what());
     std::abort();

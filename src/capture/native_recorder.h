@@ -105,13 +105,13 @@ struct ActiveRecording {
 // Releases the stream (waiting for the capture thread), then finishes what was captured.
 util::Result<records::RecordingResult> finish_recording(ActiveRecording recording);
 
-// Starts the worker thread over `audio` (nullptr: a machine without microphones).
-std::unique_ptr<NativeRecorderState> start_recorder_worker(platform::AudioCapture* audio);
+// Starts the worker thread over `audio`.
+std::unique_ptr<NativeRecorderState> start_recorder_worker(platform::AudioCapture& audio);
 
 util::Status send_recorder_command(NativeRecorderState& state, RecorderCommand command);
 
 // The worker loop; returns when the channel is closed.
-void run_recorder_worker(RecorderReceiver receiver, platform::AudioCapture* audio);
+void run_recorder_worker(RecorderReceiver receiver, platform::AudioCapture& audio);
 
 // The three requests as the commands make them: hand over, then wait for the one reply. The wait
 // blocks; callers run it on the blocking pool.

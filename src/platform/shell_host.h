@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_call.h"
 #include "platform/desktop.h"
-#include "shell/command_call.h"
 #include "util/result.h"
 
 namespace config {
@@ -24,7 +24,7 @@ struct ShellHooks {
   std::function<bool(const std::string& label)> close_requested;
   // A page's command call; false when the name is unknown (the shell then answers "Command <name>
   // not found").
-  std::function<bool(shell::CommandCall)> invoke;
+  std::function<bool(platform::CommandCall)> invoke;
   // Arguments and working folder of a second launch, delivered on the main thread.
   std::function<void(std::vector<std::string> args, std::string cwd)> second_instance;
 };

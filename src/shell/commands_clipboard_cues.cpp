@@ -17,8 +17,6 @@ namespace shell::handlers {
 
 namespace {
 
-constexpr const char* kNoClipboard = "The clipboard is not available.";
-
 capture::Cue to_cue(records::SoundCue cue) {
   switch (cue) {
     case records::SoundCue::start:
@@ -39,10 +37,8 @@ void schedule_clipboard_restore(const App& app, uint64_t token) {
   auto timer = std::make_shared<asio::steady_timer>(app.runtime().executor(), std::chrono::seconds(2));
   timer->async_wait([timer, &app, token](const asio::error_code& failed) {
     if (failed) return;  // the runtime is shutting down; the exit path restores instead
-    app.desktop().post_to_main([&app, token] {
-      if (auto* clipboard = app.service<platform::Clipboard>())
-        capture::ClipboardRestoreState::process_wide().restore(*clipboard, token);
-    });
+    app.desktop().post_to_main(
+        [&app, token] { capture::ClipboardRestoreState::process_wide().restore(app.clipboard(), token); });
   });
 }
 
@@ -51,9 +47,7 @@ void schedule_clipboard_restore(const App& app, uint64_t token) {
 Answer play_sound_cue(const App& app, CommandArgs& args) {
   PARLUNE_ARG(cue, records::SoundCue, "cue");
   PARLUNE_OPT(variant, std::string, "variant");
-  auto* output = app.service<platform::AudioOutput>();
-  if (!output) return util::error("No audio output device is available.");
-  if (auto played = capture::play_sound_cue(*output, to_cue(cue), std::move(variant)); !played)
+  if (auto played = capture::play_sound_cue(app.speaker(), to_cue(cue), std::move(variant)); !played)
     return util::error(played.error());
   return null_answer();
 }
@@ -61,11 +55,7 @@ Answer play_sound_cue(const App& app, CommandArgs& args) {
 Answer paste_text(const App& app, CommandArgs& args) {
   PARLUNE_ARG(text, std::string, "text");
   PARLUNE_OPT(marker, records::ClipboardMarker, "expectedClipboardMarker");
-  auto* clipboard = app.service<platform::Clipboard>();
-  auto* keyboard = app.service<platform::Keyboard>();
-  auto* windows = app.service<platform::ActiveWindow>();
-  if (!clipboard || !keyboard || !windows) return util::error(kNoClipboard);
-  capture::PasteDevices devices{*clipboard, *keyboard, *windows,
+  capture::PasteDevices devices{app.clipboard(), app.keyboard(), app.active_window(),
                                 [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }};
   std::optional<capture::ClipboardMarker> expected;
   if (marker) expected = capture::ClipboardMarker{marker->kind, marker->signature};
@@ -77,17 +67,13 @@ Answer paste_text(const App& app, CommandArgs& args) {
 
 Answer copy_text(const App& app, CommandArgs& args) {
   PARLUNE_ARG(text, std::string, "text");
-  auto* clipboard = app.service<platform::Clipboard>();
-  if (!clipboard) return util::error(kNoClipboard);
-  if (auto copied = capture::copy_text(*clipboard, capture::ClipboardRestoreState::process_wide(), text); !copied)
+  if (auto copied = capture::copy_text(app.clipboard(), capture::ClipboardRestoreState::process_wide(), text); !copied)
     return util::error(copied.error());
   return value(records::CopyResult{});
 }
 
 Answer clipboard_marker(const App& app, CommandArgs&) {
-  auto* clipboard = app.service<platform::Clipboard>();
-  if (!clipboard) return value(records::ClipboardMarker{"empty", "0"});
-  return value(to_record(capture::clipboard_marker(*clipboard, capture::ClipboardRestoreState::process_wide())));
+  return value(to_record(capture::clipboard_marker(app.clipboard(), capture::ClipboardRestoreState::process_wide())));
 }
 
 }  // namespace shell::handlers

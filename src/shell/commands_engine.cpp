@@ -97,24 +97,16 @@ Answer transcribe_quiren(const App& app, CommandArgs& args) {
   return answer_of(engine::transcribe_quiren(engine_context(app), request));
 }
 
-// The run limit comes from the service registry when a test provides one.
 Answer benchmark_tier(const App& app, CommandArgs& args) {
   PARLUNE_ARG(model_id, std::string, "modelId");
-  const auto* injected = app.service<engine::CalibrationSettings>();
-  return answer_of(engine::benchmark_tier(engine_context(app), model_id,
-                                          injected ? *injected : engine::CalibrationSettings{}));
+  return answer_of(engine::benchmark_tier(engine_context(app), model_id, app.engine().calibration));
 }
 
-// Sources and timings come from the service registry when a test or tool provides them.
 Answer download_quiren_model(const App& app, CommandArgs& args) {
   PARLUNE_ARG(model_id, std::string, "modelId");
-  const auto& hosts = app.context().hosts;
-  const auto* injected = app.service<engine::DownloadSettings>();
-  const auto settings =
-      injected ? *injected : engine::production_download_settings(hosts.download, hosts.support_email);
   auto sink = [&app](std::string_view event, const std::string& payload) { app.emit_all(event, payload); };
-  return answer_of(engine::download_quiren_model(engine_context(app), settings, engine::process_download_registry(),
-                                                 sink, model_id));
+  return answer_of(engine::download_quiren_model(engine_context(app), app.engine().download,
+                                                 engine::process_download_registry(), sink, model_id));
 }
 
 Answer nimbra_transcription_request(const App& app, CommandArgs& args) {
@@ -122,8 +114,7 @@ Answer nimbra_transcription_request(const App& app, CommandArgs& args) {
   PARLUNE_OPT(authorization, std::string, "authorization");
   PARLUNE_OPT(user_id, std::string, "userId");
   PARLUNE_ARG(body, json::Value, "body");
-  engine::NimbraRequest request{std::move(api_base_url), std::move(authorization), std::move(user_id),
-                                std::move(body)};
+  engine::NimbraRequest request{std::move(api_base_url), std::move(authorization), std::move(user_id), std::move(body)};
   return answer_of(
       engine::nimbra_transcription_request(request, engine::nimbra_settings(app.context().identity.version)));
 }

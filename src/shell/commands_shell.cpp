@@ -37,12 +37,11 @@ Answer request_permissions(const App&, CommandArgs&) { return value(records::Per
 
 Answer open_external_url(const App& app, CommandArgs& args) {
   PARLUNE_ARG(url, std::string, "url");
-  return status_answer(
-      shell::open_external_url(app.service<platform::Launcher>(), url, app.context().hosts.support_email));
+  return status_answer(shell::open_external_url(app.launcher(), url, app.context().hosts.support_email));
 }
 
 Answer open_data_folder(const App& app, CommandArgs&) {
-  auto opened = shell::open_data_folder(app.env(), app.folders(), app.service<platform::Launcher>());
+  auto opened = shell::open_data_folder(app.env(), app.folders(), app.launcher());
   if (!opened) return util::error(opened.error());
   return value(*opened);
 }
@@ -60,8 +59,7 @@ Answer tray_set_status(const App& app, CommandArgs& args) {
 }
 
 Answer open_launch_at_login_settings(const App& app, CommandArgs&) {
-  auto* launcher = app.service<platform::Launcher>();
-  auto opened = launcher ? launcher->open_settings(platform::SettingsPage::startup_apps) : util::Result<bool>(false);
+  auto opened = app.launcher().open_settings(platform::SettingsPage::startup_apps);
   if (!opened) return util::error(opened.error());
   if (!*opened) return util::error("No settings program for startup applications was found on this desktop.");
   return null_answer();
@@ -88,7 +86,7 @@ Answer set_launch_at_login(const App& app, CommandArgs& args) {
 
 Answer open_permission_settings(const App& app, CommandArgs& args) {
   PARLUNE_ARG(target, records::PermissionSettingsTarget, "target");
-  return status_answer(shell::open_permission_settings(app.service<platform::Launcher>(), settings_page(target)));
+  return status_answer(shell::open_permission_settings(app.launcher(), settings_page(target)));
 }
 
 Answer updater_install(const App& app, CommandArgs&) { return status_answer(shell::updater_install(app)); }

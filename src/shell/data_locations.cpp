@@ -45,15 +45,14 @@ util::Result<records::DataLocations> data_locations(const platform::Environment&
 }
 
 util::Result<std::string> open_data_folder(const platform::Environment& env, const platform::KnownFolders& folders,
-                                           platform::Launcher* launcher) {
+                                           platform::Launcher& launcher) {
   auto dir = data_dir(env, folders);
   if (!dir) return util::error(dir.error());
   std::error_code ec;
   std::filesystem::create_directories(*dir, ec);
   if (ec) return util::error("Unable to prepare the data folder: " + system_error_text(ec));
   std::string text = path_text(*dir);
-  if (!launcher) return util::error("Unable to open the data folder: no desktop launcher is available");
-  if (auto opened = launcher->open_folder(*dir); !opened)
+  if (auto opened = launcher.open_folder(*dir); !opened)
     return util::error("Unable to open the data folder: " + opened.error());
   return text;
 }

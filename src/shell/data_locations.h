@@ -23,7 +23,7 @@ util::Result<records::DataLocations> data_locations(const platform::Environment&
 
 // Creates the data directory (with its parents) and shows it; answers its path text.
 util::Result<std::string> open_data_folder(const platform::Environment& env, const platform::KnownFolders& folders,
-                                           platform::Launcher* launcher);
+                                           platform::Launcher& launcher);
 
 // The operating system's description of `ec` with its number.
 std::string system_error_text(const std::error_code& ec);

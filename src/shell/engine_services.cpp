@@ -7,10 +7,8 @@
 namespace shell {
 
 engine::EngineContext engine_context(const App& app) {
-  const auto* catalog = app.service<engine::ModelCatalog>();
-  auto* probe = app.service<engine::HardwareProbe>();
   engine::ProbeInputs inputs;
-  inputs.facts = app.service<platform::HardwareFacts>();
+  inputs.facts = &app.hardware();
   inputs.clock = &app.clock();
   if (auto dir = data_dir(app.env(), app.folders())) inputs.cache_path = *dir / "gpu-probe.json";
   inputs.version = app.context().identity.version;
@@ -18,8 +16,8 @@ engine::EngineContext engine_context(const App& app) {
   return engine::EngineContext{app.env(),
                                app.folders(),
                                app.clock(),
-                               catalog ? *catalog : engine::builtin_model_catalog(),
-                               probe ? *probe : engine::process_hardware_probe(),
+                               app.engine().catalog,
+                               app.engine().probe,
                                std::move(inputs),
                                app.context().identity.identifier,
                                "https://" + hosts.webapp,

@@ -1,6 +1,5 @@
-// The engine's view of the application: builds the engine context from the application handle
-// (catalogue and hardware probe from the service registry when a test or tool provides them, the
-// built-in catalogue and the process-wide probe otherwise).
+// The engine's view of the application: builds the engine context from the application handle and
+// its engine settings.
 #pragma once
 
 #include "engine/engine_context.h"

@@ -60,10 +60,10 @@ std::optional<std::string> trusted_link(std::string_view url, std::string_view s
   return std::nullopt;
 }
 
-util::Status open_external_url(platform::Launcher* launcher, std::string_view url, std::string_view support_email) {
+util::Status open_external_url(platform::Launcher& launcher, std::string_view url, std::string_view support_email) {
   auto link = trusted_link(url, support_email);
   if (!link) return util::error(std::string(kUntrustedLinkText));
-  if (!launcher || !launcher->open_uri(*link)) return util::error(std::string(kLinkNotOpenedText));
+  if (!launcher.open_uri(*link)) return util::error(std::string(kLinkNotOpenedText));
   return {};
 }
 

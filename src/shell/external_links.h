@@ -13,13 +13,14 @@ namespace shell {
 
 inline constexpr std::string_view kUntrustedLinkText =
     "Only trusted Parlune web and support email links can be opened from Parlune.";
-inline constexpr std::string_view kLinkNotOpenedText = "Unable to open this link automatically. Copy it into your browser.";
+inline constexpr std::string_view kLinkNotOpenedText =
+    "Unable to open this link automatically. Copy it into your browser.";
 
 // The link to hand over (trimmed, letters unchanged), or nothing when it is refused.
 // `support_email` is the build setting, in lower case.
 std::optional<std::string> trusted_link(std::string_view url, std::string_view support_email);
 
 // Refused links start nothing.
-util::Status open_external_url(platform::Launcher* launcher, std::string_view url, std::string_view support_email);
+util::Status open_external_url(platform::Launcher& launcher, std::string_view url, std::string_view support_email);
 
 }  // namespace shell

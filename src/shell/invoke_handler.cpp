@@ -12,14 +12,14 @@ const CommandSpec* find_command(std::string_view name) {
 
 std::string command_not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
-CommandAnswer run_command(const App& app, const CommandSpec& entry, const CommandCall& call) {
+platform::CommandAnswer run_command(const App& app, const CommandSpec& entry, const platform::CommandCall& call) {
   CommandArgs args(entry.name, call.args_json, call.bytes_payload);
   auto outcome = entry.handler(app, args);
-  if (!outcome) return CommandAnswer{false, outcome.error()};
-  return CommandAnswer{true, std::move(*outcome)};
+  if (!outcome) return platform::CommandAnswer{false, outcome.error()};
+  return platform::CommandAnswer{true, std::move(*outcome)};
 }
 
-bool invoke_handler(const App& app, CommandCall call) {
+bool invoke_handler(const App& app, platform::CommandCall call) {
   const CommandSpec* entry = find_command(call.name);
   if (!entry) return false;
   if (entry->kind == CommandKind::sync) {

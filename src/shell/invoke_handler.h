@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/command_call.h"
 #include "shell/app.h"
 #include "shell/command_args.h"
-#include "shell/command_call.h"
 #include "util/result.h"
 
 namespace shell {
@@ -28,11 +28,11 @@ std::span<const CommandSpec> command_table();
 const CommandSpec* find_command(std::string_view name);
 
 // Runs one command's handler to its answer on the calling thread.
-CommandAnswer run_command(const App& app, const CommandSpec& entry, const CommandCall& call);
+platform::CommandAnswer run_command(const App& app, const CommandSpec& entry, const platform::CommandCall& call);
 
 // False when the name is not in the table (the shell answers "Command <name> not found"). Kind S
 // commands answer before this returns; kind A commands answer later, on the main thread.
-bool invoke_handler(const App& app, CommandCall call);
+bool invoke_handler(const App& app, platform::CommandCall call);
 
 // The shell's answer to a name that no command has.
 std::string command_not_found_text(std::string_view name);

@@ -6,9 +6,8 @@
 
 namespace shell {
 
-util::Status open_permission_settings(platform::Launcher* launcher, platform::SettingsPage page) {
-  if (!launcher) return util::error(std::string(kSettingsNotOpenedText));
-  auto opened = launcher->open_settings(page);
+util::Status open_permission_settings(platform::Launcher& launcher, platform::SettingsPage page) {
+  auto opened = launcher.open_settings(page);
   if (!opened) return util::error("Unable to open system settings: " + opened.error());
   if (!*opened) return util::error(std::string(kSettingsNotOpenedText));
   return {};

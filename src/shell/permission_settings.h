@@ -21,6 +21,6 @@ inline constexpr std::string_view kSettingsNotOpenedText =
 
 // Error: "Unable to open system settings: " and the system's text when the settings program did not
 // start; the text above when this desktop has no settings program for the page.
-util::Status open_permission_settings(platform::Launcher* launcher, platform::SettingsPage page);
+util::Status open_permission_settings(platform::Launcher& launcher, platform::SettingsPage page);
 
 }  // namespace shell

@@ -30,9 +30,9 @@ struct CompanionHitState {
 };
 
 // Constructed member by member in this order; creating the recorder state starts its worker over
-// `audio` (the microphone service, nullptr when the backend has none).
+// `audio`, the microphone service.
 struct SharedState {
-  explicit SharedState(platform::AudioCapture* audio = nullptr) : recorder(capture::start_recorder_worker(audio)) {}
+  explicit SharedState(platform::AudioCapture& audio) : recorder(capture::start_recorder_worker(audio)) {}
 
   AppLifecycle lifecycle;
   TrayStatus tray_status;

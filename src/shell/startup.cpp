@@ -83,31 +83,30 @@ util::Status setup(const App& app, const SetupSteps& steps) {
   return {};
 }
 
-int run(RunServices services) {
+int run(platform::ShellHost& host, platform::Services services) {
   // A second launch hands its arguments to the running instance and ends here.
-  if (!services.host.claim_single_instance(services.env.args())) return 0;
+  if (!host.claim_single_instance(services.env.args())) return 0;
 
   Runtime runtime;
-  SharedState state(services.more.get<platform::AudioCapture>());
+  SharedState state(services.microphone);
   std::optional<config::AppContext> context = build_context();
   if (!context) return kFatalExitCode;
 
-  App app(Services{services.env, services.folders, services.clock, services.host, &services.more}, *context, state,
-          runtime);
+  BuiltinEngineSettings engine(*context);
+  App app(services, engine.settings(), *context, state, runtime);
   platform::ShellHooks hooks{
       [&app] { return setup(app, default_setup_steps()); },
       [&app](const std::string& label) { return on_window_event_close_requested(app, label); },
-      [&app](CommandCall call) { return invoke_handler(app, std::move(call)); },
+      [&app](platform::CommandCall call) { return invoke_handler(app, std::move(call)); },
       [&app](std::vector<std::string> args, std::string cwd) { on_second_instance(app, args, cwd); },
   };
-  if (auto built = services.host.build(*context, std::move(hooks)); !built) {
+  if (auto built = host.build(*context, std::move(hooks)); !built) {
     std::fprintf(stderr, "fatal: error while running Parlune: %s\n", built.error().c_str());
     return kFatalExitCode;
   }
-  int code = services.host.run_loop();
+  int code = host.run_loop();
   // A paste's restore still waiting for its timer is carried out now, or the user's clipboard is lost.
-  if (auto* clipboard = app.service<platform::Clipboard>())
-    capture::ClipboardRestoreState::process_wide().restore_now(*clipboard);
+  capture::ClipboardRestoreState::process_wide().restore_now(app.clipboard());
   runtime.shutdown();
   return code;
 }

@@ -28,15 +28,7 @@ bool should_start_hidden(const App& app);
 
 util::Status setup(const App& app, const SetupSteps& steps);
 
-struct RunServices {
-  platform::Environment& env;
-  platform::KnownFolders& folders;
-  platform::Clock& clock;
-  platform::ShellHost& host;
-  const ServiceRegistry& more;
-};
-
-// Runs the program; returns the process exit code.
-int run(RunServices services);
+// Runs the program over `host`, which is also `services.desktop`; returns the process exit code.
+int run(platform::ShellHost& host, platform::Services services);
 
 }  // namespace shell

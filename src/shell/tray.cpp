@@ -29,11 +29,10 @@ std::string trimmed_or_default(std::string_view text) {
 }  // namespace
 
 util::Status create_tray(const App& app) {
-  auto* tray = app.service<platform::Tray>();
-  if (!tray) return {};
+  auto& tray = app.tray();
   std::vector<std::shared_ptr<platform::TrayStatusItem>> items;
   for (const auto& entry : menu_entries()) {
-    auto item = tray->make_menu_item(entry);
+    auto item = tray.make_menu_item(entry);
     if (!item) return util::error(item.error());
     items.push_back(std::move(*item));
   }
@@ -48,7 +47,7 @@ util::Status create_tray(const App& app) {
   options.menu_on_left_click = false;
   options.on_menu_event = [&app](const std::string& id) { on_tray_menu_event(app, id); };
   options.on_icon_event = [&app](platform::TrayIconEvent event) { on_tray_icon_event(app, event); };
-  if (auto made = tray->make_icon(std::move(options)); !made) return made;
+  if (auto made = tray.make_icon(std::move(options)); !made) return made;
 
   if (auto status = app.state().tray_status.item.lock()) **status = items.front();
   return {};
@@ -78,10 +77,7 @@ util::Status tray_set_status(const App& app, std::string_view status_line, std::
   if (auto& item = **guard) {
     if (auto set = item->set_text(line); !set) return set;
   }
-  if (auto* tray = app.service<platform::Tray>()) {
-    if (auto set = tray->set_tooltip(kTrayId, tip); !set) return set;
-  }
-  return {};
+  return app.tray().set_tooltip(kTrayId, tip);
 }
 
 }  // namespace shell

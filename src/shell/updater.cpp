@@ -73,9 +73,7 @@ util::Result<Updater> prepare_updater(const App& app) {
   settings.pubkey = context.updater.pubkey;
   settings.current_version = context.identity.version;
   settings.allow_loopback_http = context.updater.allow_loopback_http;
-  auto* install = app.service<platform::ProgramInstall>();
-  if (!install) return util::error("the installed program is unknown");
-  auto file = install->program_file();
+  auto file = app.program_install().program_file();
   if (!file) return util::error(file.error());
   settings.program_file = *file;
   return Updater::prepare(std::move(settings));
@@ -116,7 +114,7 @@ util::Status updater_install(const App& app) {
   if (auto installed = updater->download_and_install(**found); !installed)
     return util::error("Install failed: " + installed.error());
   app.state().lifecycle.quitting.store(true);
-  if (auto* install = app.service<platform::ProgramInstall>()) (void)install->restart(app.env().args());
+  (void)app.program_install().restart(app.env().args());
   return {};
 }
 

@@ -22,7 +22,7 @@ struct Recorder : ::testing::Test {
   platform::fake::FakeAudioCapture audio;
   platform::fake::FakeDesktop desktop;
   platform::fake::FakeClock clock;
-  std::unique_ptr<capture::NativeRecorderState> state = capture::start_recorder_worker(&audio);
+  std::unique_ptr<capture::NativeRecorderState> state = capture::start_recorder_worker(audio);
 
   Recorder() {
     audio.devices = {FakeInputDevice{"Built-in", InputConfig{48000, 2, SampleFormat::F32}},
@@ -137,7 +137,7 @@ TEST_F(Recorder, StartFailuresLeaveTheWorkerIdle) {
     fresh.devices = audio.devices;
     fresh.default_index = 0;
     c.arrange(fresh);
-    auto worker = capture::start_recorder_worker(&fresh);
+    auto worker = capture::start_recorder_worker(fresh);
     auto s = capture::request_start(*worker, {&desktop, &clock}, std::nullopt);
     ASSERT_FALSE(s.ok()) << c.what;
     EXPECT_EQ(s.error(), c.text) << c.what;
@@ -148,7 +148,8 @@ TEST_F(Recorder, StartFailuresLeaveTheWorkerIdle) {
 }
 
 TEST_F(Recorder, MachineWithoutMicrophones) {
-  auto none = capture::start_recorder_worker(nullptr);
+  platform::fake::FakeAudioCapture no_devices;
+  auto none = capture::start_recorder_worker(no_devices);
   EXPECT_EQ(json::write_compact(*capture::request_input_devices(*none)), "{\"defaultName\":null,\"devices\":[]}");
   EXPECT_EQ(capture::request_start(*none, {&desktop, &clock}, "Mic").error(), capture::kNoInputDeviceText);
 }

@@ -62,7 +62,7 @@ TEST(ParseBridgeMessage, RefusesWhatIsNotOneCommand) {
 
 TEST(BridgeReply, ParsesAsTheAnswer) {
   struct Case {
-    shell::CommandAnswer answer;
+    platform::CommandAnswer answer;
     std::string reply;
   };
   const std::vector<Case> cases = {

@@ -17,23 +17,19 @@ namespace {
 
 struct ClipboardCueCommands : ::testing::Test {
   testing_support::AppFixture f;
-  platform::fake::FakeAudioOutput audio;
-  platform::fake::FakeClipboard clipboard;
-  platform::fake::FakeKeyboard keyboard;
-  platform::fake::FakeActiveWindow windows;
+  platform::fake::FakeAudioOutput& audio = f.speaker;
+  platform::fake::FakeClipboard& clipboard = f.clipboard;
+  platform::fake::FakeKeyboard& keyboard = f.keyboard;
+  platform::fake::FakeActiveWindow& windows = f.active_window;
 
   ClipboardCueCommands() {
-    f.more.provide<platform::AudioOutput>(audio);
-    f.more.provide<platform::Clipboard>(clipboard);
-    f.more.provide<platform::Keyboard>(keyboard);
-    f.more.provide<platform::ActiveWindow>(windows);
     windows.window = 9;
     capture::ClipboardRestoreState::process_wide().cancel();  // the slot is process-wide
   }
 
-  shell::CommandAnswer call(const std::string& name, const std::string& args) {
-    std::optional<shell::CommandAnswer> answer;
-    shell::CommandCall c{name, args, false, "main", [&](shell::CommandAnswer a) { answer = std::move(a); }};
+  platform::CommandAnswer call(const std::string& name, const std::string& args) {
+    std::optional<platform::CommandAnswer> answer;
+    platform::CommandCall c{name, args, false, "main", [&](platform::CommandAnswer a) { answer = std::move(a); }};
     EXPECT_TRUE(shell::invoke_handler(f.app, std::move(c)));
     while (!answer)
       if (f.desktop.run_pending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -29,9 +29,9 @@ struct HistoryCommands : ::testing::Test {
   std::filesystem::path db_path() const { return f.data_dir() / "local.sqlite3"; }
 
   // Kind S: the answer is sent before the dispatcher returns.
-  shell::CommandAnswer call(const std::string& name, const std::string& args) {
-    shell::CommandAnswer answer{false, "no answer"};
-    shell::CommandCall c{name, args, false, "main", [&](shell::CommandAnswer a) { answer = std::move(a); }};
+  platform::CommandAnswer call(const std::string& name, const std::string& args) {
+    platform::CommandAnswer answer{false, "no answer"};
+    platform::CommandCall c{name, args, false, "main", [&](platform::CommandAnswer a) { answer = std::move(a); }};
     EXPECT_TRUE(shell::invoke_handler(f.app, std::move(c))) << name;
     return answer;
   }

@@ -15,8 +15,7 @@ using testing_support::call_command;
 
 struct DataLocations : ::testing::Test {
   AppFixture f;
-  platform::fake::FakeLauncher launcher;
-  DataLocations() { f.more.provide<platform::Launcher>(launcher); }
+  platform::fake::FakeLauncher& launcher = f.launcher;
   std::string local(const std::string& tail) { return (*f.folders.local / tail).string(); }
 };
 

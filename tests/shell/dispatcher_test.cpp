@@ -17,10 +17,10 @@ struct Dispatch : ::testing::Test {
   AppFixture f;
 
   // Calls a command and waits for its answer, running main-thread work as it is posted.
-  std::optional<shell::CommandAnswer> call(const std::string& name, const std::string& args, bool bytes = false) {
-    std::optional<shell::CommandAnswer> answer;
-    shell::CommandCall c{name, args, bytes, "main", [&](shell::CommandAnswer a) { answer = std::move(a); }};
-    if (!shell::invoke_handler(f.app, std::move(c))) return shell::CommandAnswer{false, shell::command_not_found_text(name)};
+  std::optional<platform::CommandAnswer> call(const std::string& name, const std::string& args, bool bytes = false) {
+    std::optional<platform::CommandAnswer> answer;
+    platform::CommandCall c{name, args, bytes, "main", [&](platform::CommandAnswer a) { answer = std::move(a); }};
+    if (!shell::invoke_handler(f.app, std::move(c))) return platform::CommandAnswer{false, shell::command_not_found_text(name)};
     for (int i = 0; i < 500 && !answer; ++i) {
       if (f.desktop.run_pending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -159,9 +159,9 @@ TEST_F(Dispatch, HitShapesAreStoredOrTheCallFailsWhole) {
 }
 
 TEST_F(Dispatch, AsynchronousAnswersArriveOnTheMainThread) {
-  std::optional<shell::CommandAnswer> answer;
+  std::optional<platform::CommandAnswer> answer;
   std::thread::id answered_on;
-  shell::CommandCall c{"list_input_devices", "{}", false, "main", [&](shell::CommandAnswer a) {
+  platform::CommandCall c{"list_input_devices", "{}", false, "main", [&](platform::CommandAnswer a) {
                          answered_on = std::this_thread::get_id();
                          answer = std::move(a);
                        }};

@@ -21,25 +21,20 @@ using testing_support::reply;
 
 struct DownloadRelayCommands : testing::Test {
   DownloadRelayCommands() {
-    app.more.provide<platform::HardwareFacts>(facts);
-    app.more.provide<engine::HardwareProbe>(probe);
     for (auto& row : catalog.rows)
       if (row.id == "tiny") row.bytes = tiny.size(), row.sha256 = util::sha256_hex(tiny);
-    app.more.provide<engine::ModelCatalog>(catalog);
     settings.mirror_prefix = server.url("/m/");
     settings.upstream_prefix = server.url("/u/");
     settings.retry_pause = std::chrono::milliseconds(1);
-    app.more.provide<engine::DownloadSettings>(settings);
   }
   fs::path home() { return *app.folders.local / "Parlune" / "quiren"; }
 
   const std::string tiny = testing_support::model_bytes(1000);
   testing_support::AppFixture app;
-  platform::fake::FakeHardwareFacts facts;
-  engine::HardwareProbe probe;
-  engine::ModelCatalog catalog = engine::builtin_model_catalog();
+  platform::fake::FakeHardwareFacts& facts = app.hardware;
+  engine::ModelCatalog& catalog = app.catalog;
   testing_support::LoopbackHttpServer server;
-  engine::DownloadSettings settings;
+  engine::DownloadSettings& settings = app.download;
 };
 
 TEST_F(DownloadRelayCommands, Kinds) {
@@ -87,8 +82,7 @@ TEST_F(DownloadRelayCommands, CalibrateThenFinalizeThenRerun) {
   app.env.vars["PARLUNE_WHISPER_CLI"] = program.string();
   app.folders.resources = app.temp.path() / "resources";
   testing_support::write_file(home() / "models" / "ggml-tiny.bin", tiny);
-  engine::CalibrationSettings limit{std::chrono::seconds(5)};
-  app.more.provide<engine::CalibrationSettings>(limit);
+  app.calibration.run_limit = std::chrono::seconds(5);
 
   auto measured = call_command(app, "benchmark_tier", R"({"modelId":"tiny"})");
   ASSERT_TRUE(measured.ok) << measured.text;

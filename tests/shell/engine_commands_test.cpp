@@ -18,18 +18,14 @@ using testing_support::call_command;
 
 struct EngineCommands : testing::Test {
   EngineCommands() {
-    app.more.provide<platform::HardwareFacts>(facts);
-    app.more.provide<engine::HardwareProbe>(probe);
     for (auto& row : catalog.rows)
       if (row.id == "tiny") row.bytes = 1000, row.sha256 = util::sha256_hex(testing_support::model_bytes(1000));
-    app.more.provide<engine::ModelCatalog>(catalog);
   }
   fs::path home() { return *app.folders.local / "Parlune" / "quiren"; }
 
   testing_support::AppFixture app;
-  platform::fake::FakeHardwareFacts facts;
-  engine::HardwareProbe probe;
-  engine::ModelCatalog catalog = engine::builtin_model_catalog();
+  platform::fake::FakeHardwareFacts& facts = app.hardware;
+  engine::ModelCatalog& catalog = app.catalog;
 };
 
 TEST_F(EngineCommands, LongCommandsRunOnTheBlockingPool) {

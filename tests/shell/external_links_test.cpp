@@ -65,7 +65,7 @@ TEST(TrustedLinksNul, NulInsideIsRefused) {
 
 TEST(OpenExternalUrl, RefusedLinkStartsNothing) {
   platform::fake::FakeLauncher launcher;
-  auto opened = shell::open_external_url(&launcher, "http://parlune.app", kSupport);
+  auto opened = shell::open_external_url(launcher, "http://parlune.app", kSupport);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), shell::kUntrustedLinkText);
   EXPECT_TRUE(launcher.opened_uris.empty());
@@ -73,14 +73,14 @@ TEST(OpenExternalUrl, RefusedLinkStartsNothing) {
 
 TEST(OpenExternalUrl, HandsOverTheTrimmedLinkWithItsLetters) {
   platform::fake::FakeLauncher launcher;
-  EXPECT_TRUE(shell::open_external_url(&launcher, " MailTo:SUPPORT@parlune.app?Subject=1 \n", kSupport));
+  EXPECT_TRUE(shell::open_external_url(launcher, " MailTo:SUPPORT@parlune.app?Subject=1 \n", kSupport));
   EXPECT_EQ(launcher.opened_uris, std::vector<std::string>{"MailTo:SUPPORT@parlune.app?Subject=1"});
 }
 
 TEST(OpenExternalUrl, LauncherFailureAsksToCopyTheLink) {
   platform::fake::FakeLauncher launcher;
   launcher.uri_error = "No application is registered as handling this file (code 1)";
-  auto opened = shell::open_external_url(&launcher, "https://parlune.app", kSupport);
+  auto opened = shell::open_external_url(launcher, "https://parlune.app", kSupport);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), shell::kLinkNotOpenedText);
 }

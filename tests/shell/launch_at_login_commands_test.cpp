@@ -14,8 +14,7 @@ using testing_support::call_command;
 
 struct LaunchAtLogin : ::testing::Test {
   testing_support::AppFixture f;
-  platform::fake::FakeLauncher launcher;
-  LaunchAtLogin() { f.more.provide<platform::Launcher>(launcher); }
+  platform::fake::FakeLauncher& launcher = f.launcher;
   std::filesystem::path entry() { return *f.folders.roaming / "autostart" / "parlune.desktop"; }
 };
 

@@ -16,9 +16,8 @@ using platform::SampleFormat;
 
 struct RecorderCommands : ::testing::Test {
   testing_support::AppFixture f;
-  platform::fake::FakeAudioCapture audio;
-  shell::SharedState state{&audio};
-  shell::App app{shell::Services{f.env, f.folders, f.clock, f.desktop, &f.more}, f.context, state, f.runtime};
+  platform::fake::FakeAudioCapture& audio = f.microphone;
+  shell::App& app = f.app;
 
   RecorderCommands() {
     audio.devices = {{"Built-in", InputConfig{48000, 2, SampleFormat::F32}},
@@ -27,9 +26,9 @@ struct RecorderCommands : ::testing::Test {
     f.clock.set_unix_seconds(1'780'000'000);
   }
 
-  shell::CommandAnswer call(const std::string& name, const std::string& args) {
-    std::optional<shell::CommandAnswer> answer;
-    shell::CommandCall c{name, args, false, "main", [&](shell::CommandAnswer a) { answer = std::move(a); }};
+  platform::CommandAnswer call(const std::string& name, const std::string& args) {
+    std::optional<platform::CommandAnswer> answer;
+    platform::CommandCall c{name, args, false, "main", [&](platform::CommandAnswer a) { answer = std::move(a); }};
     EXPECT_TRUE(shell::invoke_handler(app, std::move(c)));
     while (!answer)
       if (f.desktop.run_pending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));

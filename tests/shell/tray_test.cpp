@@ -12,8 +12,7 @@ using testing_support::call_command;
 
 struct Tray : ::testing::Test {
   AppFixture f;
-  platform::fake::FakeTray tray;
-  Tray() { f.more.provide<platform::Tray>(tray); }
+  platform::fake::FakeTray& tray = f.tray;
   const platform::TrayIconOptions& icon() { return tray.icons.at("parlune-tray"); }
 };
 

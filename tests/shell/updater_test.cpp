@@ -117,7 +117,7 @@ struct Updates : ::testing::Test {
   testing_support::AppFixture f;
   LoopbackServer server;
   KeyPair keys{f.temp.path() / "keys"};
-  platform::fake::FakeProgramInstall install;
+  platform::fake::FakeProgramInstall& install = f.program_install;
   const std::string package = "#!/bin/sh\necho new parlune\n";
 
   Updates() {
@@ -125,7 +125,6 @@ struct Updates : ::testing::Test {
     install.file = f.temp.path() / "opt" / "parlune";
     write_file(install.file, "old program");
     ::chmod(install.file.c_str(), 0750);
-    f.more.provide<platform::ProgramInstall>(install);
     f.context.identity.version = "0.3.57";
     f.context.updater.endpoints = {server.url("/latest.json")};
     f.context.updater.pubkey = keys.pubkey_setting();

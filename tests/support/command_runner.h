@@ -12,16 +12,16 @@
 
 namespace testing_support {
 
-inline shell::CommandAnswer call_command(AppFixture& f, const std::string& name, const std::string& args = "{}",
+inline platform::CommandAnswer call_command(AppFixture& f, const std::string& name, const std::string& args = "{}",
                                          std::chrono::seconds limit = std::chrono::seconds(60)) {
-  std::optional<shell::CommandAnswer> answer;
-  shell::CommandCall c{name, args, false, "main", [&](shell::CommandAnswer a) { answer = std::move(a); }};
+  std::optional<platform::CommandAnswer> answer;
+  platform::CommandCall c{name, args, false, "main", [&](platform::CommandAnswer a) { answer = std::move(a); }};
   if (!shell::invoke_handler(f.app, std::move(c))) return {false, shell::command_not_found_text(name)};
   auto until = std::chrono::steady_clock::now() + limit;
   while (!answer && std::chrono::steady_clock::now() < until) {
     if (f.desktop.run_pending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  return answer ? *answer : shell::CommandAnswer{false, "no answer"};
+  return answer ? *answer : platform::CommandAnswer{false, "no answer"};
 }
 
 }  // namespace testing_support

@@ -17,7 +17,6 @@
 
 #include "config/app_context.h"
 #include "engine/model_catalog.h"
-#include "platform/linux/linux_platform.h"
 #include "platform/linux/linux_services.h"
 #include "shell/app.h"
 #include "shell/invoke_handler.h"
@@ -103,11 +102,11 @@ class Pending {
 void start_call(const shell::App& app, Pending& pending, std::string name, std::string args) {
   pending.add();
   app.desktop().post_to_main([&app, &pending, name = std::move(name), args = std::move(args)] {
-    shell::CommandCall call;
+    platform::CommandCall call;
     call.name = name;
     call.args_json = args;
     call.window = "main";
-    call.respond = [&pending](shell::CommandAnswer answer) {
+    call.respond = [&pending](platform::CommandAnswer answer) {
       print_line(answer.ok ? "ok " + answer.text : "err " + one_line(answer.text));
       pending.done();
     };
@@ -158,36 +157,33 @@ void run_script(const shell::App& app, Pending& pending, std::istream& in) {
 
 // Tests have only small generated models: PARLUNE_INVOKE_MODEL_CATALOG names a file of lines
 // "ID SHA256 BYTES" that replace those rows' digest and size. Read by this test tool only.
-bool apply_catalog_override(engine::ModelCatalog& catalog) {
+void apply_catalog_override(engine::ModelCatalog& catalog) {
   const char* file = std::getenv("PARLUNE_INVOKE_MODEL_CATALOG");
-  if (!file) return false;
+  if (!file) return;
   std::ifstream in(file);
   std::string id, sha256;
   std::uint64_t bytes = 0;
   while (in >> id >> sha256 >> bytes)
     for (auto& row : catalog.rows)
       if (row.id == id) row.sha256 = sha256, row.bytes = bytes;
-  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::linux_backend::LinuxEnvironment env(argc, argv);
-  platform::linux_backend::XdgFolders folders;
-  platform::linux_backend::SystemClock clock;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   InvokeDesktop desktop(loop);
-  shell::ServiceRegistry more;
-  platform::linux_backend::LinuxServices services;
-  services.provide_to(more);
-  engine::ModelCatalog catalog = engine::builtin_model_catalog();
-  if (apply_catalog_override(catalog)) more.provide<engine::ModelCatalog>(catalog);
+  platform::linux_backend::LinuxServices services(argc, argv);
 
   shell::Runtime runtime;
-  shell::SharedState state(&services.microphone);
+  shell::SharedState state(services.microphone);
   config::AppContext context = config::generate_context(config::embedded_asset_table());
-  shell::App app(shell::Services{env, folders, clock, desktop, &more}, context, state, runtime);
+  shell::BuiltinEngineSettings builtin(context);
+  shell::EngineSettings settings = builtin.settings();
+  engine::ModelCatalog catalog = settings.catalog;
+  apply_catalog_override(catalog);
+  shell::App app(services.services(desktop), {catalog, settings.probe, settings.download, settings.calibration},
+                 context, state, runtime);
 
   Pending pending;
   std::thread driver([&] {

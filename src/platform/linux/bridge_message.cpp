@@ -2,9 +2,8 @@
 // scan below may then rely on well-formed text and only has to find where each top-level value ends.
 #include "platform/linux/bridge_message.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace platform::linux_backend {
@@ -166,7 +165,7 @@ std::string json_string(std::string_view text) {
   return out + "\"";
 }
 
-std::string bridge_reply(const shell::CommandAnswer& answer) {
+std::string bridge_reply(const platform::CommandAnswer& answer) {
   if (answer.ok) return "{\"ok\":true,\"value\":" + (answer.text.empty() ? std::string("null") : answer.text) + "}";
   return "{\"ok\":false,\"error\":" + json_string(answer.text) + "}";
 }

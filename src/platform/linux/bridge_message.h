@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/command_call.h"
+#include "platform/command_call.h"
 #include "util/result.h"
 
 namespace platform::linux_backend {
@@ -22,7 +22,7 @@ struct BridgeMessage {
 util::Result<BridgeMessage> parse_bridge_message(std::string_view text);
 
 // The reply text for an answer; an empty success value is written as null.
-std::string bridge_reply(const shell::CommandAnswer& answer);
+std::string bridge_reply(const platform::CommandAnswer& answer);
 
 // `text` as a JSON string literal with its quotes; invalid UTF-8 bytes become U+FFFD.
 std::string json_string(std::string_view text);

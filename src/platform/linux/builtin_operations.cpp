@@ -143,15 +143,15 @@ std::string string_json(std::string_view text) {
 BuiltinOperations::BuiltinOperations(const config::AppContext& context, Hooks hooks)
     : context_(context), hooks_(std::move(hooks)) {}
 
-void BuiltinOperations::invoke(const std::string& caller, bool from_app_origin, shell::CommandCall call) {
-  shell::CommandAnswer answer;
+void BuiltinOperations::invoke(const std::string& caller, bool from_app_origin, platform::CommandCall call) {
+  platform::CommandAnswer answer;
   if (!config::command_allowed(config::command_access_table(), call.name, caller, from_app_origin)) {
     answer = {false, call.name + " not allowed for the window " + caller + "."};
   } else if (call.bytes_payload) {
     answer = {false, call.name + " takes a JSON object of arguments."};
   } else {
     auto result = run(caller, call.name, call.args_json);
-    answer = result ? shell::CommandAnswer{true, *result} : shell::CommandAnswer{false, result.error()};
+    answer = result ? platform::CommandAnswer{true, *result} : platform::CommandAnswer{false, result.error()};
   }
   if (call.respond) call.respond(std::move(answer));
 }

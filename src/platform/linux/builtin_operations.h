@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "config/app_context.h"
+#include "platform/command_call.h"
 #include "platform/linux/x11_global_shortcuts.h"
-#include "shell/command_call.h"
 
 namespace platform::linux_backend {
 
@@ -33,7 +33,7 @@ class BuiltinOperations {
 
   static bool is_builtin(std::string_view name) { return name.find(':') != std::string_view::npos; }
 
-  void invoke(const std::string& caller, bool from_app_origin, shell::CommandCall call);
+  void invoke(const std::string& caller, bool from_app_origin, platform::CommandCall call);
 
   // Sends "shell://window-moved" {label, x, y} (physical pixels) to the window's own page whenever
   // its position changes.

@@ -48,7 +48,7 @@ class Answerer {
     if (!answered_.load()) deliver(bridge_reply({false, "Command " + name_ + " ended without an answer."}));
   }
 
-  void answer(shell::CommandAnswer answer) {
+  void answer(platform::CommandAnswer answer) {
     if (answered_.exchange(true)) return;
     deliver(bridge_reply(answer));
   }
@@ -77,10 +77,10 @@ std::string message_text(JSCValue* value) {
 }  // namespace
 
 void handle_command_message(const std::string& label, bool from_app_origin, JSCValue* value,
-                            WebKitScriptMessageReply* reply, const std::function<bool(shell::CommandCall)>& invoke) {
+                            WebKitScriptMessageReply* reply, const std::function<bool(platform::CommandCall)>& invoke) {
   std::uint64_t id = next_reply_id++;
-  open_replies().emplace(id, OpenReply{webkit_script_message_reply_ref(reply),
-                                       JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
+  open_replies().emplace(
+      id, OpenReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
   if (!from_app_origin) {
     send_reply(id, bridge_reply({false, "Commands are only accepted from Parlune's own pages."}));
     return;
@@ -91,12 +91,12 @@ void handle_command_message(const std::string& label, bool from_app_origin, JSCV
     return;
   }
   auto answerer = std::make_shared<Answerer>(id, message->cmd);
-  shell::CommandCall call;
+  platform::CommandCall call;
   call.name = message->cmd;
   call.args_json = std::move(message->args_json);
   call.bytes_payload = message->bytes_payload;
   call.window = label;
-  call.respond = [answerer](shell::CommandAnswer answer) { answerer->answer(std::move(answer)); };
+  call.respond = [answerer](platform::CommandAnswer answer) { answerer->answer(std::move(answer)); };
   bool known = false;
   try {
     known = invoke && invoke(std::move(call));

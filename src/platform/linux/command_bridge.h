@@ -1,5 +1,5 @@
 // The native end of the command bridge: one script message (with reply) from a page becomes one
-// shell::CommandCall for the dispatcher. The reply stays open until the dispatcher answers, possibly
+// platform::CommandCall for the dispatcher. The reply stays open until the dispatcher answers, possibly
 // later and from another thread; it is always sent on the main thread, exactly once, and a call
 // dropped without an answer is answered with an error rather than left hanging.
 #pragma once
@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/command_call.h"
+#include "platform/command_call.h"
 
 namespace platform::linux_backend {
 
@@ -18,6 +18,6 @@ inline constexpr const char* kBridgeHandlerName = "parlune";
 // Handles one message posted by the page of window `label`. `from_app_origin` says whether the view
 // shows one of the application's own pages; other pages are refused without calling `invoke`.
 void handle_command_message(const std::string& label, bool from_app_origin, JSCValue* value,
-                            WebKitScriptMessageReply* reply, const std::function<bool(shell::CommandCall)>& invoke);
+                            WebKitScriptMessageReply* reply, const std::function<bool(platform::CommandCall)>& invoke);
 
 }  // namespace platform::linux_backend

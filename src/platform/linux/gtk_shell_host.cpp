@@ -114,7 +114,7 @@ struct GtkShellHost::Impl {
       handlers.message = [this](WebWindow& window, JSCValue* value, WebKitScriptMessageReply* reply) {
         bool app_origin = window.on_app_origin();
         std::string label = window.label();
-        handle_command_message(label, app_origin, value, reply, [this, label, app_origin](shell::CommandCall call) {
+        handle_command_message(label, app_origin, value, reply, [this, label, app_origin](platform::CommandCall call) {
           if (!BuiltinOperations::is_builtin(call.name)) return hooks.invoke && hooks.invoke(std::move(call));
           builtins->invoke(label, app_origin, std::move(call));
           return true;

@@ -1,21 +1,27 @@
-// The Linux backends of the operating-system services beyond the basic four, owned together and
-// handed to the application's service registry. The program and its test tool use the same set;
-// the tray needs the desktop's loop and is added by the program alone.
+// The Linux backends of the operating-system services, owned together. The program and its test
+// tool use the same set, each over its own desktop (the GTK shell host, or the tool's loop).
 #pragma once
 
 #include "platform/linux/cubeb_capture.h"
 #include "platform/linux/cubeb_output.h"
 #include "platform/linux/exec_program_install.h"
 #include "platform/linux/gio_launcher.h"
+#include "platform/linux/gtk_tray.h"
 #include "platform/linux/linux_hardware_facts.h"
+#include "platform/linux/linux_platform.h"
 #include "platform/linux/x11_active_window.h"
 #include "platform/linux/x11_clipboard.h"
 #include "platform/linux/x11_keyboard.h"
-#include "shell/service_registry.h"
+#include "platform/services.h"
 
 namespace platform::linux_backend {
 
 struct LinuxServices {
+  LinuxServices(int argc, char** argv) : env(argc, argv) {}
+
+  LinuxEnvironment env;
+  XdgFolders folders;
+  SystemClock clock;
   CubebOutput speaker;
   X11Clipboard clipboard;
   X11Keyboard keyboard;
@@ -24,16 +30,11 @@ struct LinuxServices {
   GioLauncher launcher;
   ExecProgramInstall program_install;
   LinuxHardwareFacts hardware;
+  GtkTray tray;
 
-  void provide_to(shell::ServiceRegistry& registry) {
-    registry.provide<AudioOutput>(speaker);
-    registry.provide<Clipboard>(clipboard);
-    registry.provide<Keyboard>(keyboard);
-    registry.provide<ActiveWindow>(active_window);
-    registry.provide<AudioCapture>(microphone);
-    registry.provide<Launcher>(launcher);
-    registry.provide<ProgramInstall>(program_install);
-    registry.provide<HardwareFacts>(hardware);
+  Services services(Desktop& desktop) {
+    return {env,      folders,       clock,    desktop,         microphone, speaker, clipboard,
+            keyboard, active_window, launcher, program_install, hardware,   tray};
   }
 };
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-namespace shell {
+namespace platform {
 
 struct CommandAnswer {
   bool ok = false;
@@ -20,4 +20,4 @@ struct CommandCall {
   std::function<void(CommandAnswer)> respond;
 };
 
-}  // namespace shell
+}  // namespace platform
