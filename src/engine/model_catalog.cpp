@@ -66,7 +66,7 @@ std::uint64_t model_size_floor(const ModelCatalogRow& row) { return row.bytes / 
 std::string model_file_name(std::string_view id) { return "ggml-" + std::string(id) + ".bin"; }
 
 std::string model_id_from_file_stem(std::string_view stem) {
-  if (stem.size() > 5 && stem.substr(0, 5) == "ggml-") stem.remove_prefix(5);
+  if (stem.starts_with("ggml-")) stem.remove_prefix(5);
   return std::string(stem);
 }
 

@@ -40,7 +40,7 @@ float model_cost_factor(std::string_view id);
 std::string format_model_size(std::uint64_t bytes);
 std::uint64_t model_size_floor(const ModelCatalogRow& row);
 std::string model_file_name(std::string_view id);  // "ggml-{id}.bin"
-// The stem without a leading "ggml-" (only when something follows it).
+// The stem without one leading "ggml-" ("ggml-" alone gives the empty id).
 std::string model_id_from_file_stem(std::string_view stem);
 // Success, or the text of the first failed check.
 util::Status inspect_model_file(const ModelCatalog& catalog, std::string_view id, const std::filesystem::path& path);

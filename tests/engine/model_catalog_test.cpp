@@ -44,7 +44,9 @@ TEST(ModelCatalog, FloorsOfEveryModel) {
 
 TEST(ModelCatalog, StemToId) {
   EXPECT_EQ(engine::model_id_from_file_stem("ggml-base"), "base");
-  EXPECT_EQ(engine::model_id_from_file_stem("ggml-"), "ggml-");
+  EXPECT_EQ(engine::model_id_from_file_stem("ggml-"), "") << "the prefix alone leaves the empty id";
+  EXPECT_EQ(engine::model_id_from_file_stem("ggml"), "ggml");
+  EXPECT_EQ(engine::model_id_from_file_stem("ggml-ggml-x"), "ggml-x") << "only one prefix goes";
   EXPECT_EQ(engine::model_id_from_file_stem("custom"), "custom");
 }
 
