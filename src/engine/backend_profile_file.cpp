@@ -12,13 +12,23 @@
 namespace engine {
 namespace fs = std::filesystem;
 
-util::Result<fs::path> backend_profile_path(const EngineContext& ctx) {
+namespace {
+
+util::Result<fs::path> profile_file(const EngineContext& ctx) {
   auto dir = app_local_data_dir(ctx.folders, ctx.identifier);
   if (!dir) return util::error(dir.error());
-  std::error_code ec;
-  fs::create_directories(*dir, ec);
-  if (ec) return util::error(ec.message());
   return *dir / "backend-profile.json";
+}
+
+}  // namespace
+
+util::Result<fs::path> backend_profile_path(const EngineContext& ctx) {
+  auto path = profile_file(ctx);
+  if (!path) return path;
+  std::error_code ec;
+  fs::create_directories(path->parent_path(), ec);
+  if (ec) return util::error(ec.message());
+  return path;
 }
 
 util::Status write_backend_profile(const EngineContext& ctx, records::BackendKind backend, std::optional<float> cpu_rtf,
@@ -39,8 +49,9 @@ util::Status write_backend_profile(const EngineContext& ctx, records::BackendKin
   return util::write_file_atomically(*path, json::write_indented(record));
 }
 
+// A status or a transcription only reads: a missing folder is simply no profile.
 std::optional<records::BackendBenchmarkCache> load_backend_profile(const EngineContext& ctx) {
-  auto path = backend_profile_path(ctx);
+  auto path = profile_file(ctx);
   if (!path) return std::nullopt;
   auto text = util::read_whole_file(*path);
   if (!text || !util::utf8::is_valid(*text)) return std::nullopt;

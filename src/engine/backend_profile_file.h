@@ -18,7 +18,7 @@ util::Result<std::filesystem::path> backend_profile_path(const EngineContext& ct
 // A factor that is not finite is refused; the stored profile then stays as it was.
 util::Status write_backend_profile(const EngineContext& ctx, records::BackendKind backend, std::optional<float> cpu_rtf,
                                    std::optional<float> gpu_rtf, const std::string& message);
-// The profile of this machine, or nothing (no file, unreadable, other fingerprint).
+// The profile of this machine, or nothing (no file, unreadable, other fingerprint). Creates nothing.
 std::optional<records::BackendBenchmarkCache> load_backend_profile(const EngineContext& ctx);
 // UTC, RFC 3339: date "T" time, the fraction only when not zero (trailing zeros dropped), "Z".
 std::string now_rfc3339(const platform::Clock& clock);

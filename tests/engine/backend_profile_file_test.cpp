@@ -42,6 +42,13 @@ TEST(BackendProfile, OtherFingerprintOrBrokenFileIsNoProfile) {
   EXPECT_EQ(loaded->backend, records::BackendKind::metal);
 }
 
+TEST(BackendProfile, LoadingCreatesNoFolder) {
+  EngineFixture f;
+  ASSERT_FALSE(std::filesystem::exists(f.app_data()));
+  EXPECT_FALSE(engine::load_backend_profile(f.ctx));
+  EXPECT_FALSE(std::filesystem::exists(f.app_data()));
+}
+
 TEST(BackendProfile, NonFiniteFactorIsRefusedAndTheOldProfileStays) {
   EngineFixture f;
   ASSERT_TRUE(engine::write_backend_profile(f.ctx, records::BackendKind::cpu, 0.5f, std::nullopt, "old"));
