@@ -76,6 +76,18 @@ TierAssignment assign_tier(Tier tier, const TierPrediction& in) {
   return a;
 }
 
+namespace {
+
+// A stored set outlives its model files: one deleted since is no longer reported as downloaded.
+RunnableTiers without_deleted_models(RunnableTiers tiers, const EngineContext& ctx) {
+  auto dir = models_dir(ctx.env, ctx.folders);
+  for (TierAssignment* tier : {&tiers.fast, &tiers.medium, &tiers.slow})
+    if (tier->downloaded && !(dir && path_exists(*dir / model_file_name(tier->model_id)))) tier->downloaded = false;
+  return tiers;
+}
+
+}  // namespace
+
 util::Result<RunnableTiers> runnable_tiers(const EngineContext& ctx) {
   auto path = benchmark_cache_path(ctx);
   if (!path) return util::error(path.error());
@@ -83,9 +95,9 @@ util::Result<RunnableTiers> runnable_tiers(const EngineContext& ctx) {
   if (auto text = util::read_whole_file(*path); text && util::utf8::is_valid(*text)) {
     if (auto cache = records::read_tier_cache(*text)) {
       if (auto* current = std::get_if<RunnableTiers>(&*cache)) {
-        if (current->fingerprint == fingerprint) return *current;
+        if (current->fingerprint == fingerprint) return without_deleted_models(*current, ctx);
       } else if (auto& legacy = std::get<records::LegacyRunnableTiers>(*cache); legacy.fingerprint == fingerprint) {
-        return upgrade_legacy_tiers(legacy);
+        return without_deleted_models(upgrade_legacy_tiers(legacy), ctx);
       }
     }
   }
@@ -114,6 +126,10 @@ util::Result<RunnableTiers> finalize_calibration(const EngineContext& ctx, float
 
   RunnableTiers tiers{assign_tier(Tier::fast, in), assign_tier(Tier::medium, in), assign_tier(Tier::slow, in),
                       fingerprint, stamp};
+  // Scaling by a larger model's cost can overflow a finite measurement.
+  for (const TierAssignment* tier : {&tiers.fast, &tiers.medium, &tiers.slow})
+    if (!std::isfinite(tier->realtime_factor))
+      return util::error("The measured realtime factor is too large to predict the other tiers.");
   if (auto written = write_runnable_tiers(ctx, tiers); !written) return util::error(written.error());
   return tiers;
 }

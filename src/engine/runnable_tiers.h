@@ -35,6 +35,8 @@ struct TierPrediction {
 };
 records::TierAssignment assign_tier(Tier tier, const TierPrediction& in);
 
+// The stored set of this machine (a tier whose model file was deleted since reads as not
+// downloaded), else the class defaults.
 util::Result<records::RunnableTiers> runnable_tiers(const EngineContext& ctx);
 util::Result<records::RunnableTiers> finalize_calibration(const EngineContext& ctx, float measured_medium_rtf,
                                                           const std::string& medium_model_id);

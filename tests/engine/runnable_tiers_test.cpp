@@ -68,6 +68,8 @@ TEST_F(Tiers, GpuHighDefaults) {
 }
 
 TEST_F(Tiers, WrittenSetReadsBackUnchangedOnThisMachineOnly) {
+  f.install("tiny");
+  f.install("base");
   RunnableTiers set{{"tiny", 0.1f, false, true, true},
                     {"base", 2.5f, true, true, false},
                     {"small", 1.0f, true, false, true},
@@ -98,10 +100,14 @@ TEST_F(Tiers, NonFiniteFactorIsRefusedAndTheOldFileStays) {
   EXPECT_EQ(*util::read_whole_file(file()), *before);
   EXPECT_FALSE(engine::finalize_calibration(f.ctx, std::numeric_limits<float>::quiet_NaN(), "small"));
   EXPECT_FALSE(engine::finalize_calibration(f.ctx, std::numeric_limits<float>::infinity(), "small"));
+  auto overflow = engine::finalize_calibration(f.ctx, std::numeric_limits<float>::max(), "small");
+  ASSERT_FALSE(overflow);
+  EXPECT_EQ(overflow.error(), "The measured realtime factor is too large to predict the other tiers.");
   EXPECT_EQ(*util::read_whole_file(file()), *before);
 }
 
 TEST_F(Tiers, OlderFormIsConverted) {
+  f.install("tiny");
   store(R"({"fast":{"modelId":"tiny","realtimeFactor":0.5,"predicted":false,"downloaded":true},"medium":null,)"
         R"("fingerprint":")" +
         fingerprint() + R"(","benchmarkedAt":"then"})");
@@ -111,6 +117,34 @@ TEST_F(Tiers, OlderFormIsConverted) {
   EXPECT_EQ(tiers->medium, (TierAssignment{"small", 0.0f, true, false, false}));
   EXPECT_EQ(tiers->slow, (TierAssignment{"large-v3", 0.0f, true, false, false}));
   EXPECT_EQ(tiers->benchmarked_at, "then");
+}
+
+TEST_F(Tiers, AModelDeletedSinceIsNoLongerDownloaded) {
+  f.install("tiny");
+  f.install("base");
+  RunnableTiers set{{"tiny", 0.1f, false, true, true},
+                    {"base", 0.5f, true, true, true},
+                    {"small", 1.0f, true, false, true},
+                    fingerprint(),
+                    ""};
+  ASSERT_TRUE(engine::write_runnable_tiers(f.ctx, set));
+  fs::remove(f.models() / "ggml-base.bin");
+  testing_support::write_file(f.models() / "ggml-small.bin", "x");
+  auto tiers = engine::runnable_tiers(f.ctx);
+  ASSERT_TRUE(tiers);
+  EXPECT_TRUE(tiers->fast.downloaded);
+  EXPECT_FALSE(tiers->medium.downloaded) << "its file is gone";
+  EXPECT_FALSE(tiers->slow.downloaded) << "stored as not downloaded, and not re-checked upwards";
+
+  store(R"({"fast":{"modelId":"base","realtimeFactor":0.5,"predicted":false,"downloaded":true},)"
+        R"("fingerprint":")" +
+        fingerprint() + R"(","benchmarkedAt":""})");
+  EXPECT_FALSE(engine::runnable_tiers(f.ctx)->fast.downloaded) << "the older form alike";
+  fs::remove_all(f.home());
+  store(R"({"fast":{"modelId":"tiny","realtimeFactor":0.5,"predicted":false,"downloaded":true},)"
+        R"("fingerprint":")" +
+        fingerprint() + R"(","benchmarkedAt":""})");
+  EXPECT_FALSE(engine::runnable_tiers(f.ctx)->fast.downloaded) << "the whole engine home removed";
 }
 
 TEST_F(Tiers, UnusableFilesGiveDefaults) {
