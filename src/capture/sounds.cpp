@@ -21,6 +21,8 @@ uint32_t u32_at(std::span<const uint8_t> b, size_t at) {
 }
 bool id_at(std::span<const uint8_t> b, size_t at, const char* id) { return std::memcmp(b.data() + at, id, 4) == 0; }
 
+constexpr uint32_t kMinCueSampleRate = 8'000, kMaxCueSampleRate = 192'000;
+
 struct WavFormat {
   uint16_t code = 0, channels = 0, block_align = 0, bits = 0;
   uint32_t rate = 0;
@@ -72,6 +74,11 @@ util::Result<DecodedCue> decode_cue_wav(std::span<const uint8_t> file) {
   if (fmt->bits != 16 && fmt->bits != 24 && fmt->bits != 32)
     return util::error("Unsupported WAV bit depth: " + std::to_string(fmt->bits) + ".");
   if (fmt->block_align == 0) return util::error("WAV block alignment is zero.");
+  // The rate sizes the resampled buffer and the alignment the frame count: both must be sane first.
+  if (fmt->rate < kMinCueSampleRate || fmt->rate > kMaxCueSampleRate)
+    return util::error("Unsupported WAV sample rate: " + std::to_string(fmt->rate) + " Hz.");
+  if (fmt->block_align != uint32_t(fmt->channels) * (fmt->bits / 8))
+    return util::error("WAV block alignment does not match the channel count and bit depth.");
 
   DecodedCue cue{fmt->rate, {}};
   size_t frames = data->size() / fmt->block_align;
@@ -124,8 +131,10 @@ namespace {
 template <class Sample, class Convert>
 void fill_frames(CueOutputState& state, Sample* out, size_t frame_count, Sample silence, Convert convert) {
   const size_t channels = std::max<uint16_t>(state.channels, 1);
+  const bool silenced = state.silenced && state.silenced->load();
   for (size_t f = 0; f < frame_count; ++f, out += channels) {
-    StereoFrame frame = state.position < state.frames.size() ? state.frames[state.position] : StereoFrame{};
+    StereoFrame frame =
+        !silenced && state.position < state.frames.size() ? state.frames[state.position] : StereoFrame{};
     if (state.position != UINT64_MAX) ++state.position;
     if (channels == 1) {
       out[0] = convert((frame.left + frame.right) * 0.5f);
@@ -169,7 +178,8 @@ void on_sound_stream_error(const std::string& error) {
 
 util::Result<CuePlayback> open_cue_playback(platform::AudioOutput& output, Cue cue,
                                             const std::optional<std::string>& variant,
-                                            const std::function<bool()>& may_start) {
+                                            const std::function<bool()>& may_start,
+                                            std::shared_ptr<const std::atomic<bool>> silenced) {
   auto device = output.default_device();
   if (!device) return util::error("No audio output device is available.");
   auto config = device->default_config();
@@ -195,7 +205,8 @@ util::Result<CuePlayback> open_cue_playback(platform::AudioOutput& output, Cue c
       format != platform::SampleFormat::F32)
     return util::error("Unsupported audio output sample format: " + std::string(platform::sample_format_name(format)) +
                        ".");
-  auto state = std::make_shared<CueOutputState>(CueOutputState{std::move(frames), device_channels, 0});
+  auto state =
+      std::make_shared<CueOutputState>(CueOutputState{std::move(frames), device_channels, 0, std::move(silenced)});
   auto stream = device->build_stream(
       *config, [state, format](void* buffer, size_t count) { on_output_frames(*state, format, buffer, count); },
       on_sound_stream_error);
@@ -208,23 +219,27 @@ util::Result<CuePlayback> open_cue_playback(platform::AudioOutput& output, Cue c
 namespace {
 
 // The one report of a playback thread, and whether the command still waits for it. Once the
-// command has given up, the thread must not start the stream.
+// command has given up, the thread must not start the stream; a stream the command gave up on while
+// it was starting is silenced and dropped as soon as its start returns.
 struct StartReport {
   enum class Phase { Opening, Starting, Done, Abandoned };
   std::mutex mutex;
   std::condition_variable changed;
   Phase phase = Phase::Opening;
   std::optional<std::string> error;
+  std::shared_ptr<std::atomic<bool>> silenced = std::make_shared<std::atomic<bool>>(false);
 };
 
 void play_sound_cue_thread(platform::AudioOutput& output, Cue cue, std::optional<std::string> variant,
                            std::shared_ptr<StartReport> report) {
+  // False when the command has given up.
   auto finish = [&](std::optional<std::string> error) {
     std::lock_guard lock(report->mutex);
-    if (report->phase == StartReport::Phase::Abandoned) return;
+    if (report->phase == StartReport::Phase::Abandoned) return false;
     report->phase = StartReport::Phase::Done;
     report->error = std::move(error);
     report->changed.notify_all();
+    return true;
   };
   auto claim_start = [&] {
     std::lock_guard lock(report->mutex);
@@ -233,13 +248,13 @@ void play_sound_cue_thread(platform::AudioOutput& output, Cue cue, std::optional
     return true;
   };
   try {
-    auto playback = open_cue_playback(output, cue, variant, claim_start);
-    if (!playback) return finish(playback.error());
+    auto playback = open_cue_playback(output, cue, variant, claim_start, report->silenced);
+    if (!playback) return (void)finish(playback.error());
     if (!playback->stream) return;  // the command gave up before the start
-    finish(std::nullopt);
+    if (!finish(std::nullopt)) return;  // it gave up during the start: the silenced stream goes now
     std::this_thread::sleep_for(std::chrono::milliseconds(playback->hold_ms));
   } catch (...) {
-    finish(kCueStartTimeout);  // the command reports an ended thread as a start time-out
+    (void)finish(kCueStartTimeout);  // the command reports an ended thread as a start time-out
   }
 }
 
@@ -255,10 +270,10 @@ util::Status play_sound_cue(platform::AudioOutput& output, Cue cue, std::optiona
   }
   std::unique_lock lock(report->mutex);
   report->changed.wait_for(lock, wait, [&] { return report->phase == StartReport::Phase::Done; });
-  // A stream already being started is waited for: giving up now could let it sound after the
-  // interface has played its own copy.
-  report->changed.wait(lock, [&] { return report->phase != StartReport::Phase::Starting; });
   if (report->phase != StartReport::Phase::Done) {
+    // A stream whose start is under way may still come up: it must not sound after the interface
+    // has played its own copy.
+    if (report->phase == StartReport::Phase::Starting) report->silenced->store(true);
     report->phase = StartReport::Phase::Abandoned;
     return util::error(kCueStartTimeout);
   }

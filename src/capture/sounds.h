@@ -3,6 +3,7 @@
 // started; a cue whose start was not reported within the wait never starts afterwards.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -36,11 +37,13 @@ std::vector<StereoFrame> resample_cue_frames(const std::vector<StereoFrame>& fra
 // The sound set index (into kSoundSets) that `variant` plays, or the unknown-variant error.
 util::Result<size_t> resolve_sound_variant(const std::optional<std::string>& variant);
 
-// What the audio callback reads: the frames and the position, touched only by that callback.
+// What the audio callback reads: the frames and the position, touched only by that callback, and
+// the silencing flag that the command sets when it gave up while the stream was starting.
 struct CueOutputState {
   std::vector<StereoFrame> frames;
   uint16_t channels = 1;
   uint64_t position = 0;
+  std::shared_ptr<const std::atomic<bool>> silenced;
 };
 
 // Fills `frame_count` frames of interleaved samples of `format` (I16, U16 or F32).
@@ -53,10 +56,12 @@ struct CuePlayback {
 };
 
 // Opens and starts a cue on the default output device. `may_start` is asked right before the stream
-// starts; when it returns false, nothing is started and the result is an empty playback.
+// starts; when it returns false, nothing is started and the result is an empty playback. Once
+// `silenced` is set, the stream plays silence.
 util::Result<CuePlayback> open_cue_playback(platform::AudioOutput& output, Cue cue,
                                             const std::optional<std::string>& variant,
-                                            const std::function<bool()>& may_start = {});
+                                            const std::function<bool()>& may_start = {},
+                                            std::shared_ptr<const std::atomic<bool>> silenced = {});
 
 inline constexpr const char* kCueStartTimeout = "Timed out while starting sound cue.";
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
 
 #include "platform/fake/fake_audio_output.h"
 
@@ -78,9 +79,14 @@ TEST(DecodeCueWav, ErrorTexts) {
       {"zero channels", Wav().fmt(1, 0, 48000, 4, 16).data({}).bytes, "WAV file has zero channels."},
       {"8 bits", Wav().fmt(1, 1, 48000, 1, 8).data({}).bytes, "Unsupported WAV bit depth: 8."},
       {"zero alignment", Wav().fmt(1, 2, 48000, 0, 16).data({}).bytes, "WAV block alignment is zero."},
-      // A block larger than the samples it claims: the right channel reads past the data.
-      {"truncated sample", Wav().fmt(1, 2, 48000, 3, 16).data({1, 2, 3}).bytes,
-       "Unexpected end of WAV data while reading 16-bit sample."},
+      {"rate below 8 kHz", Wav().fmt(1, 1, 7999, 2, 16).data({}).bytes, "Unsupported WAV sample rate: 7999 Hz."},
+      {"rate above 192 kHz", Wav().fmt(1, 1, 192001, 2, 16).data({}).bytes, "Unsupported WAV sample rate: 192001 Hz."},
+      {"rate of one", Wav().fmt(1, 1, 1, 2, 16).data({}).bytes, "Unsupported WAV sample rate: 1 Hz."},
+      // A block smaller or larger than the samples it claims would read past the data or skip samples.
+      {"block too small", Wav().fmt(1, 2, 48000, 3, 16).data({1, 2, 3}).bytes,
+       "WAV block alignment does not match the channel count and bit depth."},
+      {"block too large", Wav().fmt(1, 1, 48000, 4, 16).data({1, 2, 3, 4}).bytes,
+       "WAV block alignment does not match the channel count and bit depth."},
   };
   for (const Case& c : cases) EXPECT_EQ(decode_error(c.file), c.error) << c.name;
 }
@@ -100,6 +106,14 @@ TEST(DecodeCueWav, ChunkWalkSkipsPadsAndKeepsTheLastFmtAndData) {
   EXPECT_FLOAT_EQ(decoded->frames[0].left, -0.5f);
   EXPECT_FLOAT_EQ(decoded->frames[0].right, -0.5f);  // mono: right = left
   EXPECT_FLOAT_EQ(decoded->frames[1].left, 0.25f);
+}
+
+TEST(DecodeCueWav, RatesAtTheLimitsDecode) {
+  for (uint32_t rate : {8000u, 192000u}) {
+    auto decoded = capture::decode_cue_wav(Wav().fmt(1, 1, rate, 2, 16).data({0, 0x40}).bytes);
+    ASSERT_TRUE(decoded) << rate << ": " << decoded.error();
+    EXPECT_EQ(decoded->sample_rate, rate);
+  }
 }
 
 TEST(DecodeCueWav, DataShorterThanOneBlockGivesNoFrames) {
@@ -288,6 +302,33 @@ TEST(PlaySoundCue, ReportsTheOpeningError) {
   auto played = capture::play_sound_cue(output, Cue::Start, std::nullopt);
   ASSERT_FALSE(played);
   EXPECT_EQ(played.error(), "No audio output device is available.");
+}
+
+TEST(PlaySoundCue, GivesUpAfterItsWaitWhileTheStreamIsStartingAndThatStreamStaysSilent) {
+  platform::fake::FakeAudioOutput output;
+  output.hold_starts();  // the stream's start hangs past the command's wait
+  auto played = std::async(std::launch::async, [&] {
+    return capture::play_sound_cue(output, Cue::Start, std::nullopt, std::chrono::seconds(1));
+  });
+  const bool answered = played.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  output.release_starts();
+  ASSERT_TRUE(answered) << "the command waited for the start beyond its wait";
+  auto answer = played.get();
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "Timed out while starting sound cue.");
+
+  // The start comes through afterwards: the stream is dropped at once and never plays the cue.
+  std::unique_lock lock(output.shared->mutex);
+  ASSERT_TRUE(output.shared->changed.wait_for(lock, std::chrono::seconds(30), [&] {
+    return output.shared->streams_built == 1 && output.shared->streams_alive == 0;
+  }));
+  const bool was_starting = output.shared->starts_requested == 1;
+  auto data = output.shared->last_data;
+  lock.unlock();
+  if (!was_starting) return;  // a loaded machine: the wait ended before the start began
+  std::vector<float> buffer(2 * 256, 1.0f);
+  data(buffer.data(), 256);
+  EXPECT_EQ(buffer, std::vector<float>(2 * 256, 0.0f));
 }
 
 TEST(PlaySoundCue, AStartThatTimedOutNeverSoundsLater) {

@@ -1,6 +1,6 @@
 // Audio output for tests: a default device that can be missing or failing, streams whose data
-// callback the test pulls by hand, and a gate that holds the device lookup (to run past the
-// command's start wait).
+// callback the test pulls by hand, and gates that hold the device lookup or a stream's start (to
+// run past the command's start wait).
 #pragma once
 
 #include <condition_variable>
@@ -18,6 +18,8 @@ class FakeAudioOutput : public platform::AudioOutput {
     std::mutex mutex;
     std::condition_variable changed;
     bool gate_open = true;
+    bool starts_open = true;
+    int starts_requested = 0;
     int streams_built = 0;
     int streams_alive = 0;    // built and not yet dropped
     int streams_playing = 0;  // started and not yet dropped
@@ -38,6 +40,15 @@ class FakeAudioOutput : public platform::AudioOutput {
   void open_gate() {
     std::lock_guard lock(shared->mutex);
     shared->gate_open = true;
+    shared->changed.notify_all();
+  }
+  void hold_starts() {
+    std::lock_guard lock(shared->mutex);
+    shared->starts_open = false;
+  }
+  void release_starts() {
+    std::lock_guard lock(shared->mutex);
+    shared->starts_open = true;
     shared->changed.notify_all();
   }
 
@@ -63,7 +74,10 @@ class FakeAudioOutput : public platform::AudioOutput {
     }
     util::Status play() override {
       if (play_error_) return util::error(*play_error_);
-      std::lock_guard lock(shared_->mutex);
+      std::unique_lock lock(shared_->mutex);
+      ++shared_->starts_requested;
+      shared_->changed.notify_all();
+      shared_->changed.wait(lock, [&] { return shared_->starts_open; });
       playing_ = true;
       ++shared_->streams_playing;
       ++shared_->streams_started;
