@@ -215,17 +215,22 @@ LaunchAtLoginStatus classify_autostart_entry(const std::optional<AutostartEntry>
   return entry->switched_off ? LaunchAtLoginStatus::disabled_by_windows : LaunchAtLoginStatus::enabled;
 }
 
-util::Result<std::string> current_exe_text() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return util::error(system_error_text(ec));
-  return path_text(exe);
+bool exec_can_name(const std::filesystem::path& program) {
+  const std::string& raw = program.native();
+  return util::utf8::is_valid(raw) && raw.find('%') == std::string::npos;
 }
 
-AutostartPlace autostart_place(const platform::KnownFolders& folders) {
+AutostartPlace autostart_place(const platform::KnownFolders& folders, platform::ProgramInstall& program) {
   AutostartPlace place;
   if (auto config = folders.roaming_app_data()) place.entry_file = *config / "autostart" / kEntryName;
-  place.exe_text = current_exe_text();
+  // The program file, not /proc/self/exe as such: after an update that link names the replaced file.
+  auto file = program.program_file();
+  if (!file) {
+    place.exe_text = util::error(file.error());
+    return place;
+  }
+  place.exe_text = path_text(*file);
+  place.exe_nameable = exec_can_name(*file);
   return place;
 }
 
@@ -241,6 +246,7 @@ util::Status write_launch_at_login(const AutostartPlace& place, bool enabled) {
     return {};
   }
   if (!place.exe_text) return util::error(place.exe_text.error());
+  if (!place.exe_nameable) return {};
   std::string text = "[Desktop Entry]\nType=Application\nName=Parlune\nExec=" + desktop_exec_argument(*place.exe_text) +
                      " --autostart\nTerminal=false\n";
   if (existing)
@@ -250,6 +256,7 @@ util::Status write_launch_at_login(const AutostartPlace& place, bool enabled) {
 
 LaunchAtLoginStatus read_launch_at_login_status(const AutostartPlace& place) {
   if (!place.exe_text || !place.entry_file) return LaunchAtLoginStatus::disabled;
+  if (!place.exe_nameable) return LaunchAtLoginStatus::unsupported;
   return classify_autostart_entry(read_entry_file(*place.entry_file), *place.exe_text);
 }
 

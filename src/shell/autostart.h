@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/known_folders.h"
+#include "platform/program_install.h"
 #include "records/shell_records.h"
 #include "util/result.h"
 
@@ -46,14 +47,18 @@ struct AutostartEntry {
 AutostartEntry read_desktop_entry(std::string_view text);
 LaunchAtLoginStatus classify_autostart_entry(const std::optional<AutostartEntry>& entry, std::string_view exe_text);
 
-// Where the entry lives and which program it must name.
+// Where the entry lives and which program it must name. A program that no entry can name is
+// reported as "unsupported" and no entry is written for it.
 struct AutostartPlace {
   std::optional<std::filesystem::path> entry_file;
   util::Result<std::string> exe_text = util::error("unknown program path");
+  bool exe_nameable = true;
 };
-AutostartPlace autostart_place(const platform::KnownFolders& folders);
-// The running program's path as text, or the system's error text.
-util::Result<std::string> current_exe_text();
+AutostartPlace autostart_place(const platform::KnownFolders& folders, platform::ProgramInstall& program);
+// Whether an Exec= value can name `program` so that the desktop starts that very file: its text must
+// be valid UTF-8 (the lossy text would name another file) and hold no "%" (launchers differ in how
+// they read it next to field codes).
+bool exec_can_name(const std::filesystem::path& program);
 
 util::Status write_launch_at_login(const AutostartPlace& place, bool enabled);
 LaunchAtLoginStatus read_launch_at_login_status(const AutostartPlace& place);

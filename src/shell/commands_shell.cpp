@@ -67,7 +67,7 @@ Answer open_launch_at_login_settings(const App& app, CommandArgs&) {
 
 Answer launch_at_login_status(const App& app, CommandArgs&) {
   try {
-    return value(read_launch_at_login_status(autostart_place(app.folders())));
+    return value(read_launch_at_login_status(autostart_place(app.folders(), app.program_install())));
   } catch (const std::exception&) {
     return value(records::LaunchAtLoginStatus::unsupported);
   }
@@ -76,7 +76,7 @@ Answer launch_at_login_status(const App& app, CommandArgs&) {
 Answer set_launch_at_login(const App& app, CommandArgs& args) {
   PARLUNE_ARG(enabled, bool, "enabled");
   try {
-    auto place = autostart_place(app.folders());
+    auto place = autostart_place(app.folders(), app.program_install());
     if (auto written = write_launch_at_login(place, enabled); !written) return util::error(written.error());
     return value(read_launch_at_login_status(place));
   } catch (const std::exception& e) {

@@ -171,6 +171,22 @@ TEST_F(Autostart, EntryWithoutExecStaysOnDisable) {
   EXPECT_TRUE(std::filesystem::exists(*place.entry_file));
 }
 
+TEST(ExecNaming, ProgramsThatAnEntryCannotName) {
+  EXPECT_TRUE(shell::exec_can_name("/opt/my apps/Parlune \"1\"/parlune"));
+  EXPECT_TRUE(shell::exec_can_name("/x/\u00e9t\u00e9/parlune"));
+  EXPECT_FALSE(shell::exec_can_name("/x/100%/parlune"));
+  EXPECT_FALSE(shell::exec_can_name("/x/\xe9t\xe9/parlune")) << "Latin-1 bytes";
+  EXPECT_FALSE(shell::exec_can_name(std::string("/x/a\xff", 6)));
+}
+
+TEST_F(Autostart, ProgramThatNoEntryCanNameIsUnsupportedAndNothingIsWritten) {
+  place.exe_nameable = false;
+  EXPECT_EQ(status(), LaunchAtLoginStatus::unsupported);
+  ASSERT_TRUE(shell::write_launch_at_login(place, true));
+  EXPECT_FALSE(std::filesystem::exists(*place.entry_file));
+  EXPECT_EQ(status(), LaunchAtLoginStatus::unsupported);
+}
+
 TEST_F(Autostart, UnknownProgramPath) {
   ASSERT_TRUE(shell::write_launch_at_login(place, true));
   place.exe_text = util::error("No such file or directory (os error 2)");

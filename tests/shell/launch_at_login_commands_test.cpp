@@ -15,6 +15,7 @@ using testing_support::call_command;
 struct LaunchAtLogin : ::testing::Test {
   testing_support::AppFixture f;
   platform::fake::FakeLauncher& launcher = f.launcher;
+  LaunchAtLogin() { f.program_install.file = "/opt/parlune/parlune"; }
   std::filesystem::path entry() { return *f.folders.roaming / "autostart" / "parlune.desktop"; }
 };
 
@@ -28,6 +29,28 @@ TEST_F(LaunchAtLogin, EnableDisableAndStatus) {
   EXPECT_EQ(call_command(f, "set_launch_at_login", R"({"enabled":true})").text, "\"disabledByWindows\"");
   EXPECT_EQ(call_command(f, "set_launch_at_login", R"({"enabled":false})").text, "\"disabled\"");
   EXPECT_FALSE(std::filesystem::exists(entry()));
+}
+
+TEST_F(LaunchAtLogin, TheEntryNamesTheInstalledProgramFile) {
+  EXPECT_EQ(call_command(f, "set_launch_at_login", R"({"enabled":true})").text, "\"enabled\"");
+  auto entry_text = [&] {
+    std::ifstream in(entry());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_NE(entry_text().find("\nExec=\"/opt/parlune/parlune\" --autostart\n"), std::string::npos) << entry_text();
+  // An updated program is known by its installed file, never by the replaced file's link text.
+  f.program_install.file = "/opt/parlune/parlune-next";
+  EXPECT_EQ(call_command(f, "launch_at_login_status").text, "\"disabled\"");
+}
+
+TEST_F(LaunchAtLogin, AProgramPathTheDesktopCannotRunAsWrittenIsUnsupported) {
+  const std::string paths[] = {"/opt/100%/parlune", "/opt/\xe9t\xe9/parlune"};
+  for (const auto& path : paths) {
+    f.program_install.file = path;
+    EXPECT_EQ(call_command(f, "set_launch_at_login", R"({"enabled":true})").text, "\"unsupported\"") << path;
+    EXPECT_FALSE(std::filesystem::exists(entry())) << "no entry names another file: " << path;
+    EXPECT_EQ(call_command(f, "launch_at_login_status").text, "\"unsupported\"") << path;
+  }
 }
 
 TEST_F(LaunchAtLogin, WriteFailureIsTheAnswer) {
