@@ -242,7 +242,8 @@ util::Result<std::string> BuiltinOperations::run(const std::string& caller, cons
       auto height = number_arg(args, "height", 1, kMaxCoordinate);
       if (!width) return util::error(width.error());
       if (!height) return util::error(height.error());
-      int w = static_cast<int>(std::lround(*width)), h = static_cast<int>(std::lround(*height));
+      auto [w, h] = size_within_minimum(
+          window->definition(), {static_cast<int>(std::lround(*width)), static_cast<int>(std::lround(*height))});
       // A fixed-size window: GTK would size it by the web view's preferred size, which follows the
       // current viewport, so it is pinned by equal minimum and maximum hints instead; the user still
       // cannot resize it.

@@ -4,6 +4,8 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
+
 #include "platform/linux/app_scheme.h"
 #include "platform/linux/command_bridge.h"
 #include "platform/linux/page_scripts.h"
@@ -34,9 +36,14 @@ guint32 server_time(GtkWidget* window) {
 
 }  // namespace
 
+WindowSize size_within_minimum(const config::WindowDefinition& definition, WindowSize requested) {
+  return {std::max(requested.width, static_cast<int>(definition.min_width.value_or(0))),
+          std::max(requested.height, static_cast<int>(definition.min_height.value_or(0)))};
+}
+
 WebWindow::WebWindow(const config::WindowDefinition& definition, WebKitWebContext* web_context,
                      WebKitSettings* settings, WebKitWebView* related, GdkPixbuf* icon, WebWindowHandlers handlers)
-    : label_(definition.label), handlers_(std::move(handlers)) {
+    : label_(definition.label), definition_(definition), handlers_(std::move(handlers)) {
   content_ = webkit_user_content_manager_new();
   WebKitUserScript* script =
       webkit_user_script_new(window_user_script(label_, page_self_test_requested()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

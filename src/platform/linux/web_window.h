@@ -24,6 +24,16 @@ struct WebWindowHandlers {
   std::function<void(const std::string& label)> destroyed;
 };
 
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+};
+
+// A size that a page asks for, raised where it is below the window's minimum size: a page never
+// makes a window smaller than its definition allows (fixed-size windows have no size hints that
+// would enforce it).
+WindowSize size_within_minimum(const config::WindowDefinition& definition, WindowSize requested);
+
 class WebWindow {
  public:
   // `related` is the first window's view (null for the first); `icon` may be null.
@@ -34,6 +44,7 @@ class WebWindow {
   WebWindow& operator=(const WebWindow&) = delete;
 
   const std::string& label() const { return label_; }
+  const config::WindowDefinition& definition() const { return definition_; }
   bool alive() const { return window_ != nullptr; }
   WebKitWebView* view() const { return view_; }
   // The toplevel, for the shell's window operations; null once the window is gone.
@@ -52,6 +63,7 @@ class WebWindow {
   void connect_signals();
 
   std::string label_;
+  config::WindowDefinition definition_;
   WebWindowHandlers handlers_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
