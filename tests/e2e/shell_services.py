@@ -16,6 +16,16 @@ def expect(got, want):
         sys.exit("expected %r, got %r" % (want, got))
 
 
+def copy_tool(invoke, folder):
+    """A copy, not a link: the running program's path is the resolved one."""
+    os.makedirs(folder)
+    tool = os.path.join(folder, "parlune-invoke")
+    with open(os.path.realpath(invoke), "rb") as src, open(tool, "wb") as dst:
+        dst.write(src.read())
+    os.chmod(tool, 0o755)
+    return tool
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--invoke", required=True)
@@ -43,19 +53,22 @@ def main():
         expect(os.path.exists(os.path.join(home, "config", "autostart", "parlune.desktop")), False)
         expect(os.path.exists(os.path.join(data, "Parlune")), False)
 
-        # The entry written for a program path with blanks, quotes and a percent sign names it exactly.
-        odd = os.path.join(home, 'my "apps" 100%')
-        os.makedirs(odd)
-        tool = os.path.join(odd, "parlune-invoke")
-        # A copy, not a link: the running program's path is the resolved one.
-        with open(os.path.realpath(args.invoke), "rb") as src, open(tool, "wb") as dst:
-            dst.write(src.read())
-        os.chmod(tool, 0o755)
+        # The entry written for a program path with blanks and quotes names it exactly.
+        tool = copy_tool(args.invoke, os.path.join(home, 'my "apps" 100'))
         answers = invoke_lines(tool, env, ['set_launch_at_login {"enabled":true}', "launch_at_login_status {}"])
         expect(answers, ['ok "enabled"', 'ok "enabled"'])
-        with open(os.path.join(home, "config", "autostart", "parlune.desktop")) as entry:
+        entry_file = os.path.join(home, "config", "autostart", "parlune.desktop")
+        with open(entry_file) as entry:
             text = entry.read()
-        expect('Exec="%s/my \\\\"apps\\\\" 100%%%%/parlune-invoke" --autostart' % home in text, True)
+        expect('Exec="%s/my \\\\"apps\\\\" 100/parlune-invoke" --autostart' % home in text, True)
+        os.remove(entry_file)
+
+        # A percent sign inside a quoted Exec= argument is read differently by different launchers:
+        # no entry is written for such a path, and launch at login is reported as unsupported.
+        tool = copy_tool(args.invoke, os.path.join(home, "at 100%"))
+        answers = invoke_lines(tool, env, ['set_launch_at_login {"enabled":true}', "launch_at_login_status {}"])
+        expect(answers, ['ok "unsupported"', 'ok "unsupported"'])
+        expect(os.path.exists(entry_file), False)
     print("shell services ok")
 
 
