@@ -14,6 +14,8 @@ packages=(
   xvfb openbox xdotool xcompmgr x11-utils pulseaudio pulseaudio-utils espeak-ng sox sqlite3 minisign
   desktop-file-utils libglib2.0-bin
   python3 nodejs npm chromium
+  # fuzzing (scripts/fuzz.sh): clang with its sanitizer and libFuzzer runtimes
+  clang libclang-rt-14-dev
 )
 
 missing=()

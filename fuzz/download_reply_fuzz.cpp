@@ -1,0 +1,138 @@
+// The model download against a loopback server whose every reply (status line, headers, body) is
+// the fuzz input, resuming from a partial file of the input's choosing. Whatever the host sends, a
+// completed download is the catalogue's file and no partial file grows beyond the catalogue's size.
+// Redirects are kept on the loopback server: a Location that leaves it is rewritten.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/model_download.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers each connection with the current reply once the request head has arrived, then closes.
+class ReplayServer {
+ public:
+  ReplayServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      std::abort();
+    port_ = ntohs(address.sin_port);
+    std::thread([this] { serve(); }).detach();  // lives as long as the fuzzing process
+  }
+  void set_reply(std::string reply) {
+    std::lock_guard lock(mutex_);
+    reply_ = std::move(reply);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  void serve() {
+    for (;;) {
+      int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) continue;
+      std::string head;
+      char buffer[4096];
+      while (head.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        head.append(buffer, static_cast<std::size_t>(n));
+      }
+      std::string reply;
+      {
+        std::lock_guard lock(mutex_);
+        reply = reply_;
+      }
+      (void)!::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+      ::close(connection);
+    }
+  }
+  int fd_ = -1;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::string reply_;
+};
+
+// A Location header may only name a path on this server.
+std::string keep_redirects_local(std::string reply) {
+  std::size_t at = 0;
+  while ((at = reply.find('\n', at)) != std::string::npos) {
+    ++at;
+    static const std::string name = "location:";
+    bool is_location = reply.size() - at >= name.size();
+    for (std::size_t i = 0; is_location && i < name.size(); ++i)
+      is_location = std::tolower(static_cast<unsigned char>(reply[at + i])) == name[i];
+    if (!is_location) continue;
+    std::size_t end = reply.find('\n', at);
+    reply.replace(at, (end == std::string::npos ? reply.size() : end) - at, "Location: /u/ggml-tiny.bin\r");
+  }
+  return reply;
+}
+
+struct Harness {
+  testing_support::EngineFixture f;
+  ReplayServer server;
+  engine::DownloadSettings settings;
+  const std::string official = testing_support::model_bytes(testing_support::EngineFixture::kTinySize, 'a');
+  Harness() {
+    settings.mirror_prefix = server.url("/m/");
+    settings.upstream_prefix = server.url("/u/");
+    settings.support_email = "help@parlune.example";
+    settings.connect_limit = std::chrono::milliseconds(1000);
+    settings.head_limit = std::chrono::milliseconds(300);
+    settings.stall_limit = std::chrono::milliseconds(300);
+    settings.retry_pause = std::chrono::milliseconds(0);
+    settings.tries_per_source = 1;
+    fs::create_directories(f.models());
+  }
+};
+
+[[noreturn]] void fail_property(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::abort();
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Harness* h = new Harness;
+  if (size == 0) return 0;
+  const fs::path final_path = h->f.models() / "ggml-tiny.bin";
+  const fs::path partial = h->f.models() / "ggml-tiny.bin.partial";
+  std::error_code ignored;
+  fs::remove(final_path, ignored);
+  fs::remove(partial, ignored);
+  // The first byte: how much of the model an earlier download left behind.
+  const std::size_t have = data[0] * h->official.size() / 256;
+  if (have > 0) testing_support::write_file(partial, h->official.substr(0, have));
+  h->server.set_reply(keep_redirects_local(std::string(reinterpret_cast<const char*>(data) + 1, size - 1)));
+
+  std::atomic<bool> cancel{false};
+  auto end = engine::download_model_file(h->f.ctx, h->settings, "tiny", cancel, [](auto, auto, const auto&) {});
+  if (fs::exists(partial) && fs::file_size(partial) > h->official.size())
+    fail_property("the partial file grew beyond the catalogue's size");
+  if (end && *end == engine::DownloadEnd::completed && read_file(final_path) != h->official)
+    fail_property("a completed download is not the catalogue's file");
+  return 0;
+}
