@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (message->args_json != "{}" && text.find(message->args_json) == std::string_view::npos)
       fail_property("the arguments are not the posted bytes");
   }
-  auto reply = json::parse(bridge_reply(shell::CommandAnswer{false, std::string(text)}));
+  auto reply = json::parse(bridge_reply(platform::CommandAnswer{false, std::string(text)}));
   if (!reply || reply->kind() != json::Kind::object) fail_property("an error reply is not a JSON object");
   const json::Value* error = reply->find("error");
   if (!error || error->kind() != json::Kind::string) fail_property("an error reply has no error text");

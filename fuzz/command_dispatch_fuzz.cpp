@@ -37,8 +37,7 @@ constexpr const char* kCommands[] = {
 
 struct Harness {
   testing_support::AppFixture f;
-  platform::fake::FakeLauncher launcher;
-  Harness() { f.more.provide<platform::Launcher>(launcher); }
+  platform::fake::FakeLauncher& launcher = f.launcher;
 };
 
 [[noreturn]] void fail_property(const char* what, const std::string& detail) {
@@ -46,7 +45,7 @@ struct Harness {
   std::abort();
 }
 
-void check_link(const std::string& args, const shell::CommandAnswer& answer, Harness& h, std::size_t opened_before) {
+void check_link(const std::string& args, const platform::CommandAnswer& answer, Harness& h, std::size_t opened_before) {
   const bool opened = h.launcher.opened_uris.size() > opened_before;
   if (!answer.ok) {
     if (opened && answer.text == shell::kUntrustedLinkText) fail_property("a refused link was opened", args);
