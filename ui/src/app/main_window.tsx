@@ -1,11 +1,15 @@
 // The main window's root: owns the settings it shows, applies the theme and display language, and
 // reports the engine's state in the status banner. The full views come with their own modules.
-import { useEffect, useMemo, useState } from "preact/hooks";
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { quirenStatus } from "../bridge/commands";
 import { errorText } from "../bridge/native_bridge";
 import { readAppVersion } from "../bridge/shell_api";
 import { loadSettings, saveRootSettings, type AppSettings } from "../settings/settings_store";
 import { displayLanguageNames, displayLocales, textsFor, type DisplayLocale } from "../texts/display_languages";
+import { DictionaryView } from "../views/dictionary_view";
+import { HistoryView } from "../views/history_view";
+import { useDictionaryActions } from "./use_dictionary_actions";
+import { useHistory } from "./use_history";
 
 type View = "dictation" | "history" | "dictionary" | "settings";
 const views: View[] = ["dictation", "history", "dictionary", "settings"];
@@ -34,6 +38,15 @@ export function MainWindow() {
   }, [texts]);
 
   const change = (patch: Partial<AppSettings>) => setSettings((s) => ({ ...s, ...patch }));
+  const lastText = useRef("");
+  const history = useHistory({
+    retention: () => settings.historyRetention,
+    lastFinalizedText: () => lastText.current,
+    setLastFinalizedText: (text) => (lastText.current = text),
+    setStatus,
+    setPasteStatus: () => {},
+  });
+  const dictionary = useDictionaryActions(setSettings);
 
   return (
     <div class="app-shell">
@@ -52,6 +65,14 @@ export function MainWindow() {
             {status}
           </div>
         )}
+        {view === "history" && (
+          <HistoryView
+            {...history.state}
+            {...history.actions}
+            offTexts={settings.historyRetention === "off" ? texts.historyRetention : null}
+          />
+        )}
+        {view === "dictionary" && <DictionaryView terms={settings.dictionary} snippets={settings.snippets} {...dictionary} />}
         <section class="app-card" aria-label={texts.appearanceSettings.title}>
           <h2>{texts.appearanceSettings.title}</h2>
           <div class="theme-choice">

@@ -11,6 +11,7 @@ import { createServer } from "node:http";
 import { extname, join, normalize } from "node:path";
 import { chromium } from "playwright-core";
 import { companionPageTests } from "./companion_page_tests.mjs";
+import { historyPageTests } from "./history_pages.mjs";
 
 const dist = process.env.PARLUNE_UI_OUT_DIR;
 const policyTool = process.env.PARLUNE_PAGE_POLICY_TOOL;
@@ -145,6 +146,8 @@ try {
     expectEqual(await page.$$eval(".app-nav button", (b) => b.map((x) => x.textContent)), ["Diktat", "Verlauf", "Wörterbuch", "Einstellungen"], "navigation");
   });
   await context.close();
+
+  await historyPageTests({ browser, origin, check, expectEqual, watch });
 
   await check("the companion branch with a fake bridge: transparent page, dark tokens", async () => {
     const companionContext = await browser.newContext();
