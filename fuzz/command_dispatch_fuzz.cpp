@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/fake/fake_launcher.h"
 #include "records/json.h"
 #include "shell/external_links.h"
 #include "support/command_runner.h"
