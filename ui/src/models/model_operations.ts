@@ -1,0 +1,203 @@
+// The operations that change the on-device engine's model: a tier change, a catalogue action, an
+// import and a calibration re-run. They read and write the shell's state through `ModelShell`, so
+// the workbench's tier picker and the model manager run the very same steps. A download that ends
+// cancelled, failed or unverified never selects its model: only a ready status naming the model
+// counts as done.
+import * as bridge from "../bridge/commands";
+import { errorText, isDesktopRuntime } from "../bridge/native_bridge";
+import type { HardwareProfile, ModelCatalogEntry, QuirenStatus, RunnableTiers } from "../bridge/native_types";
+import { modelLabel } from "./model_texts";
+import { applyMeasuredTier, isTierDownloaded, tierForModel, type TierId } from "./tiers";
+
+export type RerunStatus = "idle" | "measuring" | "error";
+export type ModelAction = "select" | "download" | "delete";
+
+export interface ModelShell {
+  status(): QuirenStatus;
+  setStatus(status: QuirenStatus): void;
+  models(): ModelCatalogEntry[];
+  setModels(models: ModelCatalogEntry[]): void;
+  setProfile(profile: HardwareProfile): void;
+  tiers(): RunnableTiers;
+  setTiers(tiers: RunnableTiers): void;
+  selectedTier(): TierId;
+  setSelectedTier(tier: TierId): void;
+  setModelOperation(operation: string): void;
+  setMessage(text: string): void;
+  setRerun(status: RerunStatus, error: string): void;
+  usage?(event: string, properties: Record<string, string>): void;
+}
+
+export type ModelCommands = Pick<
+  typeof bridge,
+  | "quirenStatus"
+  | "quirenModels"
+  | "hardwareProfile"
+  | "selectQuirenModel"
+  | "downloadQuirenModel"
+  | "deleteQuirenModel"
+  | "importQuirenModel"
+  | "benchmarkTier"
+  | "finalizeCalibration"
+  | "writeRunnableTiers"
+  | "rerunBenchmark"
+>;
+
+export interface ModelContext {
+  shell: ModelShell;
+  commands: ModelCommands;
+  desktop: () => boolean;
+  now: () => Date;
+}
+
+export function bridgeContext(shell: ModelShell): ModelContext {
+  return { shell, commands: bridge, desktop: isDesktopRuntime, now: () => new Date() };
+}
+
+export const pausedText = "Download paused — resume it anytime from the model list.";
+
+// The selected catalogue row, else the engine's own model.
+export function currentModelId(shell: ModelShell): string {
+  const models = shell.models();
+  const status = shell.status();
+  return (models.find((m) => m.selected) ?? models.find((m) => m.id === status.modelId))?.id ?? status.modelId;
+}
+
+async function storeStatus(ctx: ModelContext, status: QuirenStatus): Promise<void> {
+  ctx.shell.setStatus(status);
+  ctx.shell.setModels(await ctx.commands.quirenModels());
+}
+
+const finishedFor = (status: QuirenStatus, modelId: string) => status.ready && status.modelId === modelId;
+
+export async function refreshNativeState(ctx: ModelContext, live: () => boolean = () => true): Promise<void> {
+  const { commands, shell } = ctx;
+  const [status, models, profile] = await Promise.allSettled([commands.quirenStatus(), commands.quirenModels(), commands.hardwareProfile()]);
+  if (!live()) return;
+  const failed: string[] = [];
+  if (status.status === "fulfilled") shell.setStatus(status.value);
+  else failed.push("local engine status");
+  if (models.status === "fulfilled") shell.setModels(models.value);
+  else failed.push("local models");
+  if (profile.status === "fulfilled") shell.setProfile(profile.value);
+  else failed.push("hardware profile");
+  if (failed.length) shell.setMessage(`Could not read: ${failed.join(", ")}.`);
+}
+
+// Downloads and measures a tier's missing model; false when the tier change must be rolled back.
+async function fetchTierModel(ctx: ModelContext, tier: TierId, modelId: string): Promise<boolean> {
+  const { shell, commands } = ctx;
+  const usage = { modelTier: tier, modelId };
+  shell.setModelOperation(`download:${modelId}`);
+  shell.usage?.("model_download_started", usage);
+  try {
+    const status = await commands.downloadQuirenModel(modelId);
+    await storeStatus(ctx, status);
+    if (!finishedFor(status, modelId)) {
+      shell.setMessage(pausedText);
+      return false;
+    }
+    shell.usage?.("model_download_completed", usage);
+    const factor = await commands.benchmarkTier(modelId);
+    let tiers: RunnableTiers;
+    if (tier === "medium") tiers = await commands.finalizeCalibration(factor, modelId);
+    else {
+      tiers = applyMeasuredTier(shell.tiers(), tier, modelId, factor, ctx.now());
+      await commands.writeRunnableTiers(tiers);
+    }
+    shell.setTiers(tiers);
+    shell.usage?.("benchmark_completed", usage);
+    return true;
+  } catch (error) {
+    shell.usage?.("model_download_failed", { ...usage, errorCode: "model_download_failed" });
+    shell.setMessage(errorText(error, "Failed to switch tier."));
+    return false;
+  } finally {
+    shell.setModelOperation("");
+  }
+}
+
+export async function switchTier(ctx: ModelContext, tier: TierId): Promise<void> {
+  const { shell, commands } = ctx;
+  const previousTier = shell.selectedTier();
+  const previousModel = currentModelId(shell);
+  shell.setSelectedTier(tier);
+  const assignment = shell.tiers()[tier];
+  if (!isTierDownloaded(assignment, shell.models()) && !(await fetchTierModel(ctx, tier, assignment.modelId))) {
+    shell.setSelectedTier(previousTier);
+    return;
+  }
+  const modelId = shell.tiers()[tier].modelId;
+  if (!modelId || modelId === previousModel) return;
+  if (!ctx.desktop()) {
+    shell.setStatus({ ...shell.status(), modelId, modelName: modelLabel(modelId, shell.models()) });
+    return;
+  }
+  try {
+    await storeStatus(ctx, await commands.selectQuirenModel(modelId));
+  } catch (error) {
+    shell.setSelectedTier(previousTier);
+    shell.setMessage(errorText(error, "Failed to activate tier."));
+  }
+}
+
+const actionCommand = (commands: ModelCommands, action: ModelAction) =>
+  action === "select" ? commands.selectQuirenModel : action === "download" ? commands.downloadQuirenModel : commands.deleteQuirenModel;
+
+export async function runModelAction(ctx: ModelContext, action: ModelAction, modelId: string): Promise<void> {
+  const { shell } = ctx;
+  shell.setModelOperation(`${action}:${modelId}`);
+  shell.setMessage("");
+  try {
+    const status = await actionCommand(ctx.commands, action)(modelId);
+    await storeStatus(ctx, status);
+    const succeeded = action !== "download" || finishedFor(status, modelId);
+    if (action !== "delete" && succeeded) {
+      const tier = tierForModel(status.modelId, shell.tiers(), shell.selectedTier());
+      if (tier) shell.setSelectedTier(tier);
+    }
+    if (action === "delete") shell.setMessage("Local model deleted.");
+    else if (action === "select") shell.setMessage("Local model selected.");
+    else shell.setMessage(succeeded ? "Local model downloaded and selected." : pausedText);
+  } catch (error) {
+    shell.setMessage(errorText(error, "Local model operation failed."));
+  } finally {
+    shell.setModelOperation("");
+  }
+}
+
+export async function importLocalModel(ctx: ModelContext, modelId: string, path: string): Promise<void> {
+  const { shell } = ctx;
+  const sourcePath = path.trim();
+  if (!sourcePath) {
+    shell.setMessage("Enter a local model file path to import.");
+    return;
+  }
+  shell.setModelOperation(`import:${modelId}`);
+  try {
+    const status = await ctx.commands.importQuirenModel(modelId, sourcePath);
+    await storeStatus(ctx, status);
+    const tier = tierForModel(status.modelId, shell.tiers(), shell.selectedTier());
+    if (tier) shell.setSelectedTier(tier);
+    shell.setMessage("Local model imported and selected.");
+  } catch (error) {
+    shell.setMessage(errorText(error, "Local model import failed."));
+  } finally {
+    shell.setModelOperation("");
+  }
+}
+
+export async function rerunCalibration(ctx: ModelContext): Promise<void> {
+  const { shell, commands } = ctx;
+  shell.setRerun("measuring", "");
+  try {
+    await commands.rerunBenchmark();
+    const medium = shell.tiers().medium;
+    if (!isTierDownloaded(medium, shell.models())) throw new Error("Install a model first by picking a tier below.");
+    const factor = await commands.benchmarkTier(medium.modelId);
+    shell.setTiers(await commands.finalizeCalibration(factor, medium.modelId));
+    shell.setRerun("idle", "");
+  } catch (error) {
+    shell.setRerun("error", errorText(error, "Re-run failed."));
+  }
+}
