@@ -1,0 +1,117 @@
+import { describe, expect, it } from "vitest";
+import { finalStatus, pasteLine, pasteOutcomeOf, engineLine, type FinalStatusInput } from "../../../src/dictation/final_status";
+import { saveDictationSession } from "../../../src/dictation/history_save";
+import { decideDictationStart } from "../../../src/dictation/start_decision";
+import { waitForPaint } from "../../../src/dictation/wait_for_paint";
+
+describe("decideDictationStart", () => {
+  it.each([
+    ["local", false, true, { kind: "start", engine: "local" }],
+    ["local", false, false, { kind: "blocked", reason: "local-setup" }],
+    ["nimbra", false, false, { kind: "start", engine: "nimbra" }],
+    ["nimbra", true, true, { kind: "start", engine: "local" }],
+    ["nimbra", true, false, { kind: "blocked", reason: "local-setup" }],
+  ] as const)("mode %s, locked %s, engine ready %s", (mode, locked, ready, decision) =>
+    expect(decideDictationStart(mode, locked, ready)).toEqual(decision),
+  );
+});
+
+describe("engineLine", () => {
+  it.each([
+    [{ engine: "nimbra", fallbackUsed: true }, "Nimbra completed through the backup route."],
+    [{ engine: "nimbra", fallbackUsed: false }, "Nimbra transcription completed."],
+    [{ engine: "local", fallbackUsed: true, slowWarning: "slow" }, "Local transcription completed with fast fallback after slow profile failed."],
+    [{ engine: "local", fallbackUsed: false, slowWarning: "This local pass was slow." }, "This local pass was slow."],
+    [{ engine: "local", fallbackUsed: false, profileUsed: "quality" }, "Local transcription completed with quality profile."],
+  ] as const)("%j", (input, line) => expect(engineLine({ selectedTier: "slow", ...input })).toBe(line));
+});
+
+describe("the final status, first matching rule", () => {
+  const pasted = { pasted: true, copied: true, method: "windows-sendinput" };
+  const kept = { pasted: false, copied: false, method: "clipboard-changed-kept" };
+  const base: FinalStatusInput = { engineLine: "E.", result: pasted, pasteFailureText: null, pasteError: null, saveError: null, saving: true, pasteLastShortcut: "Ctrl+Shift+V" };
+  it.each([
+    [{ result: null, pasteFailureText: "p", pasteError: "p0", saveError: "s" }, "E. Transcript is shown here, but paste/copy failed (p) and history could not be saved (s)."],
+    [{ result: null, pasteFailureText: "p", pasteError: "p0" }, "E. Transcript is shown here, but could not be pasted or copied: p"],
+    [{ saveError: "s" }, "E. Transcript is ready, but history could not be saved: s"],
+    [{ result: { pasted: false, copied: true, method: "fallback-clipboard" }, pasteError: "r" }, "E. Auto paste failed (r), so Parlune copied the transcript to the clipboard."],
+    [{ result: kept }, "E. You copied something while Parlune was transcribing, so the transcript was not pasted. Press Ctrl+Shift+V to paste it."],
+    [{ result: kept, pasteLastShortcut: " " }, "E. You copied something while Parlune was transcribing, so the transcript was not pasted. You can paste it from History."],
+    [{ result: kept, pasteLastShortcut: "", saving: false }, "E. You copied something while Parlune was transcribing, so the transcript was not pasted. Open Parlune to copy it."],
+    [{}, "E."],
+    [{ result: { pasted: false, copied: true, method: "clipboard" } }, "E."],
+    [{ result: { pasted: false, copied: false, method: "fallback-clipboard" }, pasteError: "r" }, "E. Transcript is available in Parlune, but could not be copied to the clipboard."],
+  ] as Array<[Partial<FinalStatusInput>, string]>)("%j", (change, status) => expect(finalStatus({ ...base, ...change })).toBe(status));
+
+  it.each([
+    [{ pasted: true, copied: true, method: "x" }, "Pasted into active app", "pasted"],
+    [kept, "Kept in Parlune", "kept"],
+    [{ pasted: false, copied: true, method: "clipboard" }, "Copied to clipboard", "copied"],
+    [{ pasted: false, copied: false, method: "fallback-clipboard" }, "Transcript kept in Parlune", "kept"],
+    [null, "Transcript kept in Parlune", "kept"],
+  ])("paste line and outcome of %j", (result, line, outcome) => {
+    expect(pasteLine(result)).toBe(line);
+    expect(pasteOutcomeOf(result)).toBe(outcome);
+  });
+});
+
+describe("waitForPaint", () => {
+  function host(hidden: boolean, frames: boolean) {
+    const queued: Array<() => void> = [];
+    const timers: Array<() => void> = [];
+    return {
+      queued,
+      timers,
+      hidden,
+      requestAnimationFrame: frames ? (cb: () => void) => queued.push(cb) : undefined,
+      setTimeout: (cb: () => void) => timers.push(cb),
+    };
+  }
+
+  it.each([
+    ["a hidden page", true, true],
+    ["a page without frame callbacks", false, false],
+  ])("completes at once for %s", async (_name, hidden, frames) => {
+    await waitForPaint(host(hidden, frames));
+  });
+
+  it("completes after the second frame, once", async () => {
+    const h = host(false, true);
+    let done = 0;
+    void waitForPaint(h).then(() => done++);
+    h.queued.shift()?.();
+    await Promise.resolve();
+    expect(done).toBe(0);
+    h.queued.shift()?.();
+    h.timers.shift()?.();
+    await Promise.resolve();
+    expect(done).toBe(1);
+  });
+
+  it("completes after 200 ms when no frame comes", async () => {
+    const h = host(false, true);
+    const waiting = waitForPaint(h);
+    h.timers.shift()?.();
+    await waiting;
+  });
+});
+
+describe("saveDictationSession", () => {
+  const fields = { title: "Message 10:00:00", mode: "message", language: "en", privacyMode: "local-only", provider: "local-whisper", durationSeconds: 3, wordCount: 2, rawText: "hi there", text: "Hi there." } as const;
+  it.each([
+    ["keep-100", [[null, 100]]],
+    ["30-days", [[30, 100]]],
+  ] as const)("saves with id and time, then prunes for %s", async (retention, prunes) => {
+    const saved: unknown[] = [];
+    const pruned: unknown[] = [];
+    const record = await saveDictationSession(fields, retention, {
+      newLocalId: (p) => `${p}_1`,
+      now: () => Date.UTC(2026, 0, 2, 3, 4, 5, 6),
+      saveSession: async (s) => void saved.push(s),
+      pruneSessions: async (d, c) => (pruned.push([d, c]), { deleted: 0 }),
+    });
+    expect(record).toEqual({ ...fields, id: "session_1", createdAt: "2026-01-02T03:04:05.006Z" });
+    expect(saved).toEqual([record]);
+    expect(pruned).toEqual(prunes);
+  });
+});
