@@ -1,0 +1,81 @@
+import { describe, expect, it } from "vitest";
+import { judgeCapturedShortcut, shortcutFromKeyEvent, type KeyPress } from "../../../src/hotkeys/key_capture";
+import { browserPlatform, formatShortcut } from "../../../src/hotkeys/shortcut_format";
+import { normalizeHotkeys } from "../../../src/hotkeys/shortcut_text";
+
+describe("formatShortcut", () => {
+  it.each([
+    ["CommandOrControl+Shift+Space", "windows", "Ctrl+Shift+Space"],
+    ["CommandOrControl+Alt+Shift+F5", "windows", "Ctrl+Alt+Shift+F5"],
+    ["Super+K", "windows", "Win+K"],
+    ["Super+K", "linux", "Super+K"],
+    ["meta + k", "linux", "Super+K"],
+    ["CommandOrControl+Shift+V", "linux", "Ctrl+Shift+V"],
+    ["CmdOrCtrl+Option+esc", "macos", "⌘⌥Esc"],
+    ["Control+Shift+Return", "macos", "⌃⇧Enter"],
+    ["ctrl+spacebar", "linux", "Ctrl+Space"],
+    ["Ctrl+ArrowUp", "linux", "Ctrl+ArrowUp"],
+    ["", "windows", "Unset"],
+    [" + ", "linux", "Unset"],
+  ])("%j on %s shows %j", (shortcut, platform, shown) => expect(formatShortcut(shortcut, platform)).toBe(shown));
+
+  it.each([
+    [{ userAgentData: { platform: "Windows" } }, "windows"],
+    [{ platform: "Linux x86_64" }, "linux"],
+    [{ userAgent: "Mozilla/5.0 (X11; Ubuntu)" }, "linux"],
+    [{ platform: "MacIntel" }, "macos"],
+  ])("derives the platform from %j", (nav, platform) => expect(browserPlatform(nav)).toBe(platform));
+});
+
+describe("normalizeHotkeys, stored values", () => {
+  it.each([
+    [{ dictation: "Shift+D" }, "CommandOrControl+Shift+Space", "CommandOrControl+Shift+V"],
+    [{ dictation: "CommandOrControl+Shift+V" }, "CommandOrControl+Shift+V", ""],
+    [{ dictation: "Alt+Space", pasteLast: "alt+space" }, "Alt+Space", "CommandOrControl+Shift+V"],
+    [{ dictation: "Super+D", pasteLast: "Super+Shift+V" }, "Super+D", "Super+Shift+V"],
+    ["broken", "CommandOrControl+Shift+Space", "CommandOrControl+Shift+V"],
+  ])("%j", (stored, dictation, pasteLast) => expect(normalizeHotkeys(stored)).toMatchObject({ dictation, pasteLast }));
+});
+
+const press = (key: string, mods: Partial<KeyPress> = {}, code?: string): KeyPress => ({
+  key,
+  code,
+  ctrlKey: false,
+  metaKey: false,
+  altKey: false,
+  shiftKey: false,
+  ...mods,
+});
+
+describe("shortcutFromKeyEvent", () => {
+  it.each([
+    ["Ctrl+Shift+K", press("K", { ctrlKey: true, shiftKey: true }, "KeyK"), "linux", "CommandOrControl+Shift+K"],
+    ["Ctrl alone", press("Control", { ctrlKey: true }, "ControlLeft"), "linux", ""],
+    ["Super alone", press("Meta", { metaKey: true }, "MetaLeft"), "linux", ""],
+    ["Ctrl+Alt+space", press(" ", { ctrlKey: true, altKey: true }, "Space"), "linux", "CommandOrControl+Alt+Space"],
+    ["Ctrl+F5", press("F5", { ctrlKey: true }, "F5"), "linux", "CommandOrControl+F5"],
+    ["Ctrl+Shift+1 records the digit, not '!'", press("!", { ctrlKey: true, shiftKey: true }, "Digit1"), "linux", "CommandOrControl+Shift+1"],
+    ["Alt+Shift+2 records the digit, not '@'", press("@", { altKey: true, shiftKey: true }, "Digit2"), "windows", "Alt+Shift+2"],
+    ["Super+K is Super on Linux", press("k", { metaKey: true }, "KeyK"), "linux", "Super+K"],
+    ["Win+Shift+D is Super on Windows", press("D", { metaKey: true, shiftKey: true }, "KeyD"), "windows", "Super+Shift+D"],
+    ["Command+K is the primary key on macOS", press("k", { metaKey: true }, "KeyK"), "macos", "CommandOrControl+K"],
+    ["Ctrl+Super+K keeps both", press("k", { ctrlKey: true, metaKey: true }, "KeyK"), "linux", "CommandOrControl+Super+K"],
+  ] as const)("%s", (_name, event, platform, shortcut) => expect(shortcutFromKeyEvent(event, platform)).toBe(shortcut));
+});
+
+describe("judgeCapturedShortcut", () => {
+  const reserved = ["CommandOrControl+Shift+V"];
+  it.each([
+    ["", { kind: "wait" }],
+    ["Shift+K", { kind: "error", message: "Use Command, Control, or Alt with another key." }],
+    ["CommandOrControl+Shift+V", { kind: "error", message: "This shortcut is already assigned." }],
+    ["Super+Shift+V", { kind: "error", message: "This shortcut is already assigned." }],
+    ["CommandOrControl+Shift+K", { kind: "accept", shortcut: "CommandOrControl+Shift+K" }],
+    ["Super+K", { kind: "accept", shortcut: "Super+K" }],
+    ["Alt+Shift+2", { kind: "accept", shortcut: "Alt+Shift+2" }],
+  ])("%j", (shortcut, verdict) => expect(judgeCapturedShortcut(shortcut, reserved)).toEqual(verdict));
+
+  it("ignores blank reserved shortcuts", () => {
+    expect(judgeCapturedShortcut("CommandOrControl+K", ["", " "]).kind).toBe("accept");
+  });
+});
