@@ -3,7 +3,7 @@
 // waits, which is what keeps two starts from both passing the busy test and parks a stop that
 // arrives while the microphone is still opening. Every visible change of a step (state, companion
 // push, cue) is made before the step's first wait.
-import type { ClipboardMarker, CopyResult, LocalSession, PasteResult, QuirenStatus } from "../bridge/native_types";
+import type { ClipboardMarker, CopyResult, PasteResult, QuirenStatus } from "../bridge/native_types";
 import type { RecorderHandle } from "../bridge/recorder";
 import { errorText } from "../bridge/native_bridge";
 import type { AppSettings } from "../settings/settings_store";
@@ -20,37 +20,13 @@ import {
 } from "./dictation_state";
 import { dictationFailureMessage } from "./failure_message";
 import { engineLine, finalStatus, pasteLine, pasteOutcomeOf, type PasteReport } from "./final_status";
-import type { SessionFields } from "./history_save";
+import type { SessionFields } from "../history/history_store";
 import { decideDictationStart } from "./start_decision";
+import type { LocalTranscriptionOptions } from "../transcription/transcribe_local";
+import type { NimbraTranscriptionOptions } from "../transcription/transcribe_nimbra";
+import type { CleanupOptions, TranscriptionResult } from "../transcription/transcription_result";
 
-export interface DictationTranscript {
-  rawText: string;
-  finalizedText: string;
-  language: string;
-  profileUsed?: string;
-  fallbackUsed: boolean;
-  slowWarning?: string;
-}
-
-interface TranscribeCommon {
-  language: string;
-  dictionary: string[];
-  snippets: Array<{ trigger: string; replacement: string }>;
-  mode: LocalSession["mode"];
-  localProcessing: AppSettings["localProcessing"];
-}
-
-export interface LocalTranscribeOptions extends TranscribeCommon {
-  modelId?: string;
-  profile: "fast" | "balanced" | "quality";
-}
-
-export interface NimbraTranscribeOptions extends TranscribeCommon {
-  clientSessionId: string;
-  durationSeconds: number;
-  appVersion: string;
-  platform?: string;
-}
+export type DictationTranscript = Pick<TranscriptionResult, "rawText" | "finalizedText" | "language" | "profileUsed" | "fallbackUsed" | "slowWarning">;
 
 // Everything the controller reaches outside itself; the root passes the real ones, tests fakes.
 export interface DictationDeps {
@@ -72,8 +48,8 @@ export interface DictationDeps {
   copyText(text: string): Promise<CopyResult>;
   saveSession(fields: SessionFields): Promise<void>;
   newestSessionText(): string | null;
-  transcribeLocal(recording: Blob, options: LocalTranscribeOptions): Promise<DictationTranscript>;
-  transcribeNimbra(recording: Blob, options: NimbraTranscribeOptions): Promise<DictationTranscript>;
+  transcribeLocal(recording: Blob, options: LocalTranscriptionOptions): Promise<DictationTranscript>;
+  transcribeNimbra(recording: Blob, options: NimbraTranscriptionOptions): Promise<DictationTranscript>;
   countWords(text: string, language: string): number;
   refreshEngineStatus(): void;
   playCue(cue: SoundCue, theme: string): void;
@@ -133,6 +109,20 @@ export class DictationController {
 
   setLiveText(liveText: string): void {
     this.set({ liveText });
+  }
+
+  // The status line is shared with the window's own operations (hotkey registration, loading).
+  updateStatusMessage(update: (current: string) => string): void {
+    const statusMessage = update(this.state.statusMessage);
+    if (statusMessage !== this.state.statusMessage) this.set({ statusMessage });
+  }
+
+  get lastFinalized(): string {
+    return this.lastFinalizedText;
+  }
+
+  setPasteStatus(pasteStatus: string): void {
+    this.set({ pasteStatus });
   }
 
   setLastFinalizedText(text: string): void {
@@ -442,7 +432,7 @@ class DictationRun {
 
   private transcribe(recording: Blob, durationSeconds: number): Promise<DictationTranscript> {
     const s = this.deps.settings();
-    const common: TranscribeCommon = {
+    const common: CleanupOptions = {
       language: s.language,
       dictionary: s.dictionary.map((term) => term.value),
       snippets: s.snippets.map(({ trigger, replacement }) => ({ trigger, replacement })),

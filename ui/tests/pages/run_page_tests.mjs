@@ -68,7 +68,11 @@ const other = await serve(dist, () => ({ "Access-Control-Allow-Origin": "*" }));
 const origin = `http://127.0.0.1:${server.address().port}`;
 const otherOrigin = `http://127.0.0.1:${other.address().port}`;
 const cue = readdirSync(join(dist, "assets")).find((f) => f.startsWith("start-") && f.endsWith(".wav"));
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"] });
+// A fake microphone, so the preview's own recorder can open one.
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+  args: ["--no-sandbox", "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream"],
+});
 
 try {
   await check("the policy carries both script hashes and lets the page fetch its own files", async () => {
@@ -82,12 +86,14 @@ try {
   const seen = await watch(page);
   await page.goto(`${origin}/`);
 
-  await check("the web preview renders the main window", async () => {
-    await page.waitForSelector(".status-banner");
+  await check("the web preview renders the main window with the dictation workbench", async () => {
+    await page.waitForSelector(".capture-orbit");
     expectEqual(await page.getAttribute("body", "data-window"), "main", "window attribute");
     expectEqual(await page.textContent("h1"), "Private Dictation.", "title");
     expectEqual(await page.$$eval(".app-nav button", (b) => b.map((x) => x.textContent)), ["Dictation", "History", "Dictionary", "Settings"], "navigation");
-    expectEqual(await page.textContent(".status-banner"), "Quiren requires the desktop app runtime.", "status");
+    expectEqual(await page.getAttribute(".capture-orbit", "aria-label"), "Start dictation", "start button");
+    expectEqual(await page.$(".status-banner"), null, "no status at start");
+    await page.waitForFunction(() => document.querySelector(".workbench-counter")?.textContent === "0 words · Web preview only");
   });
 
   await check("the deep-link module loads on demand under the policy", async () => {
@@ -132,7 +138,7 @@ try {
     expectEqual(await page.getAttribute("body", "data-appearance"), "dark", "appearance");
     expectEqual(await canvas(), "rgb(10, 10, 12)", "canvas");
     await page.reload();
-    await page.waitForSelector(".status-banner");
+    await page.waitForSelector(".capture-orbit");
     await page.waitForFunction(() => document.body.hasAttribute("data-appearance"));
     expectEqual(await page.getAttribute("body", "data-appearance"), "dark", "appearance after reload");
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem("parlune-settings-v4")));
@@ -141,13 +147,71 @@ try {
   });
 
   await check("a display language translates the navigation", async () => {
-    await page.selectOption("select", "de");
+    await page.selectOption("select.display-language", "de");
     await page.waitForFunction(() => document.querySelector(".app-nav button")?.textContent === "Diktat");
     expectEqual(await page.$$eval(".app-nav button", (b) => b.map((x) => x.textContent)), ["Diktat", "Verlauf", "Wörterbuch", "Einstellungen"], "navigation");
   });
   await context.close();
 
   await historyPageTests({ browser, origin, check, expectEqual, watch });
+
+  await check("the workbench: a Local start without an engine is blocked and opens Settings", async () => {
+    const c = await browser.newContext();
+    const p = await c.newPage();
+    await p.goto(`${origin}/`);
+    await p.click("button[aria-label='Start dictation']");
+    await p.waitForSelector(".status-banner");
+    expectEqual(
+      await p.textContent(".status-banner"),
+      "Quiren requires the desktop app runtime. Open the Parlune desktop app, then download or import a local model in Settings -> Engine.",
+      "status",
+    );
+    expectEqual(await p.textContent("h1"), "Settings", "view");
+    await c.close();
+  });
+
+  await check("the workbench: Nimbra records in the preview, stops, and keeps the start button usable", async () => {
+    const c = await browser.newContext();
+    const p = await c.newPage();
+    await p.goto(`${origin}/`);
+    await p.click(".engine-mode-option--cloud");
+    await p.click("text=Use Nimbra");
+    await p.waitForFunction(() => document.querySelector("h1")?.textContent === "Nimbra Dictation.");
+    await p.click("button[aria-label='Start dictation']");
+    await p.waitForSelector("button[aria-label='Stop dictation']");
+    expectEqual(await p.inputValue(".live-transcript"), "Recording for Nimbra. Stop to upload this audio for faster transcription.", "live text");
+    expectEqual(await p.getAttribute(".capture-orbit", "data-phase"), "recording", "phase");
+    if (!(await p.$(".capture-stage.is-recording"))) throw new Error("the stage does not show the recording");
+    await p.waitForTimeout(300);
+    await p.click("button[aria-label='Stop dictation']");
+    await p.waitForSelector("button[aria-label='Start dictation']");
+    // The preview cannot reach the service under the page's policy: the failure says what to do.
+    await p.waitForFunction(() => document.querySelector(".capture-orbit")?.getAttribute("data-phase") === "error");
+    const status = await p.textContent(".status-banner");
+    if (!status.includes("Halvane")) throw new Error(`status: ${status}`);
+    expectEqual(await p.inputValue(".live-transcript"), "", "recording notice cleared");
+    await c.close();
+  });
+
+  await check("the shortcut recorder keeps digits under Shift and records Super as Super", async () => {
+    const c = await browser.newContext();
+    const p = await c.newPage();
+    await p.goto(`${origin}/`);
+    const field = (label) => p.locator(".hotkey-field", { hasText: label });
+    await field("Dictation").locator("button").click();
+    await p.keyboard.press("Shift+K");
+    expectEqual(await field("Dictation").locator(".hotkey-field-error").textContent(), "Use Command, Control, or Alt with another key.", "weak chord");
+    await p.keyboard.press("Control+Shift+Digit1");
+    await p.waitForFunction(() => document.querySelector(".hotkey-field kbd")?.textContent === "CommandOrControl+Shift+1");
+    await field("Paste Last").locator("button").click();
+    await p.keyboard.press("Control+Shift+Digit1");
+    expectEqual(await field("Paste Last").locator(".hotkey-field-error").textContent(), "This shortcut is already assigned.", "taken");
+    await p.keyboard.press("Meta+KeyK");
+    await p.waitForFunction(() => document.querySelectorAll(".hotkey-field kbd")[1]?.textContent === "Super+K");
+    const stored = await p.evaluate(() => JSON.parse(localStorage.getItem("parlune-settings-v4")).hotkeys);
+    expectEqual(stored, { dictation: "CommandOrControl+Shift+1", pasteLast: "Super+K", activationMode: "toggle" }, "stored hotkeys");
+    await c.close();
+  });
 
   await check("the companion branch with a fake bridge: transparent page, dark tokens", async () => {
     const companionContext = await browser.newContext();

@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
 import { finalStatus, pasteLine, pasteOutcomeOf, engineLine, type FinalStatusInput } from "../../../src/dictation/final_status";
-import { saveDictationSession } from "../../../src/dictation/history_save";
 import { decideDictationStart } from "../../../src/dictation/start_decision";
 import { waitForPaint } from "../../../src/dictation/wait_for_paint";
 
@@ -93,25 +92,5 @@ describe("waitForPaint", () => {
     const waiting = waitForPaint(h);
     h.timers.shift()?.();
     await waiting;
-  });
-});
-
-describe("saveDictationSession", () => {
-  const fields = { title: "Message 10:00:00", mode: "message", language: "en", privacyMode: "local-only", provider: "local-whisper", durationSeconds: 3, wordCount: 2, rawText: "hi there", text: "Hi there." } as const;
-  it.each([
-    ["keep-100", [[null, 100]]],
-    ["30-days", [[30, 100]]],
-  ] as const)("saves with id and time, then prunes for %s", async (retention, prunes) => {
-    const saved: unknown[] = [];
-    const pruned: unknown[] = [];
-    const record = await saveDictationSession(fields, retention, {
-      newLocalId: (p) => `${p}_1`,
-      now: () => Date.UTC(2026, 0, 2, 3, 4, 5, 6),
-      saveSession: async (s) => void saved.push(s),
-      pruneSessions: async (d, c) => (pruned.push([d, c]), { deleted: 0 }),
-    });
-    expect(record).toEqual({ ...fields, id: "session_1", createdAt: "2026-01-02T03:04:05.006Z" });
-    expect(saved).toEqual([record]);
-    expect(pruned).toEqual(prunes);
   });
 });

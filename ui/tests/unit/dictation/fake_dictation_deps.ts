@@ -4,7 +4,7 @@ import type { QuirenStatus } from "../../../src/bridge/native_types";
 import { MicrophoneDisconnectedError, type RecorderHandle } from "../../../src/bridge/recorder";
 import { DictationController, type DictationDeps, type DictationTranscript } from "../../../src/dictation/dictation_controller";
 import type { DictationPush } from "../../../src/dictation/dictation_state";
-import type { SessionFields } from "../../../src/dictation/history_save";
+import type { SessionFields } from "../../../src/history/history_store";
 import { formatShortcut } from "../../../src/hotkeys/shortcut_format";
 import { defaultSettings, type AppSettings } from "../../../src/settings/settings_store";
 import { textsFor } from "../../../src/texts/display_languages";
