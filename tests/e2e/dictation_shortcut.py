@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""The product's main road, whole: a user presses the dictation shortcut, speaks, presses it again
+and finds the cleaned text in the application in front.
+
+Under a private Xvfb display with openbox, a private HOME and a private PulseAudio server whose null
+sink's monitor is the microphone. The tiny generated model (it always says CANNED) is imported and
+selected through parlune-invoke, the program's own commands, as the model manager would; then the
+real program runs with the real engine. A GTK entry of the test's own (paste-target) has the focus
+and owns the clipboard. The test presses the real shortcut with xdotool, plays an espeak-ng phrase
+into the sink, presses the shortcut again, and checks:
+  1. the cleaned text is in its entry;
+  2. the session row is in the history database (read with the sqlite3 program);
+  3. its own earlier clipboard text is back.
+With --bench N it repeats the dictation N more times in the same run and prints one line of
+timings per dictation (see bench/dictation_main_road.py); no timing is ever judged here.
+
+Exits 77 (skipped) only when the engine program was not built (never under CI). Every process
+started here is stopped by its own process id.
+"""
+
+import argparse
+import hashlib
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from clipboard_paste import Target  # noqa: E402
+from e2e_support import (MAIN_TITLE, SKIP, WAIT, Failure, Program, VirtualAudio, engine_missing, invoke_lines,  # noqa: E402
+                         ok_json, on_private_desktop, private_env, run_tool, speak, wait_until)
+
+CANNED = "um hello world comma this is parlune"
+CLEANED = "Hello world, this is parlune."
+SPOKEN = "hello world, this is parlune"
+BEFORE = "text the user had copied"
+SHORTCUT = "ctrl+shift+space"  # the default dictation shortcut, CommandOrControl+Shift+Space
+
+
+def arguments():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--invoke", required=True)
+    parser.add_argument("--target", required=True)
+    parser.add_argument("--shared", required=True)
+    parser.add_argument("--whisper-cli", default="")
+    parser.add_argument("--bench", type=int, default=0)
+    return parser.parse_args()
+
+
+def program_sized_tiny_model(shared, folder, canned):
+    """The canned tiny model, made wide enough that the program's own size check for a "tiny" file
+    accepts it (three fifths of the catalogue size), and the catalog that lets parlune-invoke import
+    it; returns (model path, catalog path)."""
+    model = os.path.join(folder, "source", "tiny.bin")
+    os.makedirs(os.path.dirname(model))
+    run_tool([sys.executable, os.path.join(shared, "tools", "make-tiny-model.py"), "--canned", canned,
+              "--state", "384", model])
+    with open(model, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    catalog = os.path.join(folder, "catalog.txt")
+    with open(catalog, "w") as f:
+        f.write(f"tiny {digest} {os.path.getsize(model)}\n")
+    return model, catalog
+
+
+def desktop_env(root):
+    """The private desktop's environment without the page self-test (it would register a shortcut
+    of its own and show the companion)."""
+    env = private_env(root)
+    env.pop("PARLUNE_PAGE_SELFTEST", None)
+    return env
+
+
+class Road:
+    """One program run on one desktop: the model, the audio server, the target and the program."""
+
+    def __init__(self, args, desktop, env):
+        self.args, self.desktop, self.env = args, desktop, env
+        self.home = env["HOME"]
+        self.db = os.path.join(env["XDG_DATA_HOME"], "Parlune", "local.sqlite3")
+        self.phrase = os.path.join(self.home, "phrase.wav")
+
+    def install_model(self):
+        model, catalog = program_sized_tiny_model(self.args.shared, os.path.join(self.home, "model"), CANNED)
+        env = dict(self.env, PARLUNE_INVOKE_MODEL_CATALOG=catalog, PARLUNE_WHISPER_CLI=self.args.whisper_cli)
+        imported, selected = invoke_lines(self.args.invoke, env, [
+            "import_quiren_model " + json.dumps({"modelId": "tiny", "sourcePath": model}),
+            "select_quiren_model " + json.dumps({"modelId": "tiny"}),
+        ], timeout=180)
+        if not ok_json(imported, "import")["ready"] or ok_json(selected, "select")["modelId"] != "tiny":
+            raise Failure(f"the model was not installed: {imported} {selected}")
+
+    def sessions(self):
+        if not os.path.exists(self.db):
+            return []
+        out = run_tool(["sqlite3", "-json", self.db,
+                        "select title, mode, language, privacy_mode, provider, word_count, raw_text, text "
+                        "from sessions order by created_at"], env=self.env)
+        return json.loads(out) if out.strip() else []
+
+    def recording_streams(self, audio):
+        out = run_tool(["pactl", "list", "short", "source-outputs"], env=audio.env)
+        return len([line for line in out.splitlines() if line.strip()])
+
+    def active_window_name(self):
+        return self.desktop.x(["xdotool", "getactivewindow", "getwindowname"]).strip()
+
+    def focus(self, target_window):
+        """Brings the target to the front, as the user's click would; the main window may still be
+        taking the focus as it finishes mapping, so the activation is repeated until it holds."""
+        def active():
+            if self.active_window_name() == "paste-target":
+                return True
+            self.desktop.x(["xdotool", "windowactivate", "--sync", target_window])
+            return False
+        wait_until("the target to have the focus", active, interval=0.5)
+        time.sleep(1)
+        if self.active_window_name() != "paste-target":
+            raise Failure(f"the focus moved to {self.active_window_name()!r}")
+
+    def press_until_recording(self, audio, baseline):
+        """Presses the shortcut until the program opens the microphone; a press that arrives before
+        the page has registered its shortcuts does nothing."""
+        deadline = time.monotonic() + 3 * WAIT
+        while time.monotonic() < deadline:
+            pressed = time.monotonic()
+            self.desktop.x(["xdotool", "key", SHORTCUT])
+            try:
+                wait_until("the microphone to open", lambda: self.recording_streams(audio) > baseline, timeout=8)
+                return pressed
+            except Failure:
+                continue
+        raise Failure("the dictation shortcut never started a recording")
+
+    def dictate(self, audio, target, baseline, count_before):
+        """One dictation; returns the times (monotonic s) of the second press and of the paste."""
+        self.press_until_recording(audio, baseline)
+        subprocess.run(["paplay", "-d", "vsink", self.phrase], env=audio.env, check=True, timeout=60)
+        time.sleep(0.5)  # the tail of the phrase still travels through the server
+        stopped = time.monotonic()
+        if self.active_window_name() != "paste-target":
+            raise Failure(f"the focus moved to {self.active_window_name()!r} while recording")
+        self.desktop.x(["xdotool", "key", SHORTCUT])
+        pasted = wait_until("the pasted text on the clipboard", lambda: target.clipboard() == CLEANED and time.monotonic(),
+                            interval=0.01)
+        wait_until("the session in the history", lambda: len(self.sessions()) > count_before)
+        return stopped, pasted
+
+
+def run(args, desktop, env):
+    road = Road(args, desktop, env)
+    road.install_model()
+    with VirtualAudio(args.shared, road.home) as audio:
+        for key in ("PULSE_SERVER", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"):
+            env[key] = audio.env[key]
+        speak(SPOKEN, os.path.join(road.home, "spoken.wav"), road.phrase, env=audio.env)
+        target = Target(args.target, env, BEFORE)
+        try:
+            program_env = dict(env, PARLUNE_WHISPER_CLI=args.whisper_cli)
+            with Program([args.program], program_env, "parlune") as program:
+                wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))
+                target_window = desktop.windows("^paste-target$", visible_only=True)[0]
+                road.focus(target_window)
+                baseline = road.recording_streams(audio)
+                timings = []
+                for _ in range(1 + args.bench):
+                    before = len(road.sessions())
+                    timings.append(road.dictate(audio, target, baseline, before))
+                    wait_until("the user's clipboard to come back", lambda: target.clipboard() == BEFORE)
+                print("ok: the shortcut recorded, and the cleaned text was pasted into the focused entry")
+                check_history(road.sessions(), 1 + args.bench)
+                print("ok: the session is in the history database")
+                print("ok: the user's earlier clipboard text is back")
+                for stopped, pasted in timings:
+                    print(f"bench second-press-to-paste-ms {round((pasted - stopped) * 1000)}")
+                if program.proc.poll() is not None:
+                    raise Failure("the program ended during the dictation")
+        finally:
+            entry = target.entry()
+            target.stop()
+        if entry != CLEANED * (1 + args.bench):
+            raise Failure(f"text in the entry: got {entry!r}, wanted {CLEANED!r}")
+        print("ok: the entry holds the cleaned text once per dictation")
+
+
+def check_history(rows, expected):
+    if len(rows) != expected:
+        raise Failure(f"expected {expected} session(s), found {rows}")
+    row = rows[0]
+    wanted = {"mode": "message", "language": "en", "privacy_mode": "local-only", "provider": "local-whisper",
+              "word_count": 5, "raw_text": CANNED, "text": CLEANED}
+    got = {k: row[k] for k in wanted}
+    if got != wanted or not re.fullmatch(r"Message .+", row["title"]):
+        raise Failure(f"session row: {row}")
+
+
+def main():
+    args = arguments()
+    try:
+        if engine_missing(args.whisper_cli):
+            return SKIP
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
+    code = on_private_desktop("parlune-dictation-", lambda desktop, env: run(args, desktop, env),
+                              tools=("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "espeak-ng", "sox", "paplay",
+                                     "pactl", "sqlite3"),
+                              make_env=desktop_env)
+    if code == 0:
+        print("PASS")
+    return code
+
+
+if __name__ == "__main__":
+    sys.exit(main())
