@@ -11,8 +11,7 @@ into the sink, presses the shortcut again, and checks:
   1. the cleaned text is in its entry;
   2. the session row is in the history database (read with the sqlite3 program);
   3. its own earlier clipboard text is back.
-With --bench N it repeats the dictation N more times in the same run and prints one line of
-timings per dictation (see bench/dictation_main_road.py); no timing is ever judged here.
+bench/dictation_main_road.py measures the same road; no timing is judged here.
 
 Exits 77 (skipped) only when the engine program was not built (never under CI). Every process
 started here is stopped by its own process id.
@@ -23,6 +22,7 @@ import hashlib
 import json
 import os
 import re
+import struct
 import subprocess
 import sys
 import time
@@ -30,6 +30,7 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from clipboard_paste import Target  # noqa: E402
+from make_tiny_model import FILE_VOCAB, FIRST_WORD, ModelWriter  # noqa: E402
 from e2e_support import (MAIN_TITLE, SKIP, WAIT, Failure, Program, VirtualAudio, engine_missing, invoke_lines,  # noqa: E402
                          ok_json, on_private_desktop, private_env, run_tool, speak, wait_until)
 
@@ -37,6 +38,7 @@ CANNED = "um hello world comma this is parlune"
 CLEANED = "Hello world, this is parlune."
 SPOKEN = "hello world, this is parlune"
 BEFORE = "text the user had copied"
+UNSAID_TOKEN_PADDING = 900  # bytes; about 45 MB over the vocabulary
 SHORTCUT = "ctrl+shift+space"  # the default dictation shortcut, CommandOrControl+Shift+Space
 
 
@@ -45,20 +47,39 @@ def arguments():
     parser.add_argument("--program", required=True)
     parser.add_argument("--invoke", required=True)
     parser.add_argument("--target", required=True)
-    parser.add_argument("--shared", required=True)
     parser.add_argument("--whisper-cli", default="")
-    parser.add_argument("--bench", type=int, default=0)
     return parser.parse_args()
 
 
-def program_sized_tiny_model(shared, folder, canned):
-    """The canned tiny model, made wide enough that the program's own size check for a "tiny" file
-    accepts it (three fifths of the catalogue size), and the catalog that lets parlune-invoke import
-    it; returns (model path, catalog path)."""
+class ProgramSizedWriter(ModelWriter):
+    """The canned model with long spellings for the tokens it never says, so that the file reaches
+    the size the program's own check expects of a "tiny" model (three fifths of the catalogue's);
+    the tokens it says and the tensors are those of the plain tiny model."""
+
+    def vocabulary(self, words):
+        self.out.write(struct.pack("<i", FILE_VOCAB))
+        for token in range(FILE_VOCAB):
+            if token < 256:
+                text = bytes([token])
+            elif FIRST_WORD <= token < FIRST_WORD + len(words):
+                text = (" " + words[token - FIRST_WORD]).encode()
+            else:
+                text = b"<%d>" % token + b"~" * UNSAID_TOKEN_PADDING
+            self.out.write(struct.pack("<I", len(text)) + text)
+
+
+def program_sized_tiny_model(folder, canned):
+    """Writes that model and the catalog that lets parlune-invoke import it as "tiny"; returns
+    (model path, catalog path)."""
     model = os.path.join(folder, "source", "tiny.bin")
     os.makedirs(os.path.dirname(model))
-    run_tool([sys.executable, os.path.join(shared, "tools", "make-tiny-model.py"), "--canned", canned,
-              "--state", "384", model])
+    with open(model, "wb") as out:
+        writer = ProgramSizedWriter(out)
+        writer.header()
+        writer.mel_filters()
+        writer.vocabulary(canned.split())
+        writer.encoder()
+        writer.decoder(canned.split())
     with open(model, "rb") as f:
         digest = hashlib.sha256(f.read()).hexdigest()
     catalog = os.path.join(folder, "catalog.txt")
@@ -85,7 +106,7 @@ class Road:
         self.phrase = os.path.join(self.home, "phrase.wav")
 
     def install_model(self):
-        model, catalog = program_sized_tiny_model(self.args.shared, os.path.join(self.home, "model"), CANNED)
+        model, catalog = program_sized_tiny_model(os.path.join(self.home, "model"), CANNED)
         env = dict(self.env, PARLUNE_INVOKE_MODEL_CATALOG=catalog, PARLUNE_WHISPER_CLI=self.args.whisper_cli)
         imported, selected = invoke_lines(self.args.invoke, env, [
             "import_quiren_model " + json.dumps({"modelId": "tiny", "sourcePath": model}),
@@ -137,24 +158,20 @@ class Road:
         raise Failure("the dictation shortcut never started a recording")
 
     def dictate(self, audio, target, baseline, count_before):
-        """One dictation; returns the times (monotonic s) of the second press and of the paste."""
+        """One dictation, from the first press to the saved session."""
         self.press_until_recording(audio, baseline)
         subprocess.run(["paplay", "-d", "vsink", self.phrase], env=audio.env, check=True, timeout=60)
         time.sleep(0.5)  # the tail of the phrase still travels through the server
-        stopped = time.monotonic()
         if self.active_window_name() != "paste-target":
             raise Failure(f"the focus moved to {self.active_window_name()!r} while recording")
         self.desktop.x(["xdotool", "key", SHORTCUT])
-        pasted = wait_until("the pasted text on the clipboard", lambda: target.clipboard() == CLEANED and time.monotonic(),
-                            interval=0.01)
         wait_until("the session in the history", lambda: len(self.sessions()) > count_before)
-        return stopped, pasted
 
 
 def run(args, desktop, env):
     road = Road(args, desktop, env)
     road.install_model()
-    with VirtualAudio(args.shared, road.home) as audio:
+    with VirtualAudio(road.home) as audio:
         for key in ("PULSE_SERVER", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"):
             env[key] = audio.env[key]
         speak(SPOKEN, os.path.join(road.home, "spoken.wav"), road.phrase, env=audio.env)
@@ -166,25 +183,19 @@ def run(args, desktop, env):
                 target_window = desktop.windows("^paste-target$", visible_only=True)[0]
                 road.focus(target_window)
                 baseline = road.recording_streams(audio)
-                timings = []
-                for _ in range(1 + args.bench):
-                    before = len(road.sessions())
-                    timings.append(road.dictate(audio, target, baseline, before))
-                    wait_until("the user's clipboard to come back", lambda: target.clipboard() == BEFORE)
-                print("ok: the shortcut recorded, and the cleaned text was pasted into the focused entry")
-                check_history(road.sessions(), 1 + args.bench)
+                road.dictate(audio, target, baseline, 0)
+                wait_until("the user's clipboard to come back", lambda: target.clipboard() == BEFORE)
+                print("ok: the shortcut recorded, and the paste restored the user's earlier clipboard text")
+                check_history(road.sessions(), 1)
                 print("ok: the session is in the history database")
-                print("ok: the user's earlier clipboard text is back")
-                for stopped, pasted in timings:
-                    print(f"bench second-press-to-paste-ms {round((pasted - stopped) * 1000)}")
                 if program.proc.poll() is not None:
                     raise Failure("the program ended during the dictation")
         finally:
             entry = target.entry()
             target.stop()
-        if entry != CLEANED * (1 + args.bench):
+        if entry != CLEANED:
             raise Failure(f"text in the entry: got {entry!r}, wanted {CLEANED!r}")
-        print("ok: the entry holds the cleaned text once per dictation")
+        print("ok: the focused entry holds the cleaned text")
 
 
 def check_history(rows, expected):

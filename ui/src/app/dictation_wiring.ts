@@ -2,7 +2,7 @@
 // requests, the cue player and the page's clock. The root hands in read access to what it holds
 // (settings, engine status, model list, hardware profile, history) so the controller always reads
 // the current values, never those of the render that created it.
-import { clipboardMarker, copyText, pasteText } from "../bridge/commands";
+import { clipboardMarker, copyText, pasteText, transcribeQuiren } from "../bridge/commands";
 import { emitEventTo, isDesktopRuntime } from "../bridge/native_bridge";
 import { newLocalId } from "../bridge/local_id";
 import type { HardwareProfile, ModelCatalogEntry, QuirenStatus } from "../bridge/native_types";
@@ -60,7 +60,16 @@ export function dictationDeps(root: RootAccess): DictationDeps {
     copyText,
     saveSession: root.saveSession,
     newestSessionText: root.newestSessionText,
-    transcribeLocal: (recording, options) => transcribeLocal(recording, options),
+    transcribeLocal: (recording, options) =>
+      transcribeLocal(recording, options, {
+        transcribe: async (audio, args) => {
+          mark("request-sent");
+          const text = await transcribeQuiren(audio, args);
+          mark("request-answered");
+          return text;
+        },
+        now: () => Date.now(),
+      }),
     transcribeNimbra: (recording, options) => transcribeNimbra(recording, options),
     countWords: (text, language) => countWords(text, language as Parameters<typeof countWords>[1]),
     refreshEngineStatus: root.refreshEngineStatus,
@@ -71,5 +80,17 @@ export function dictationDeps(root: RootAccess): DictationDeps {
     openSettings: root.openSettings,
     waitForPaint: () => waitForPaint(),
     formatShortcut,
+    trace: mark,
   };
+}
+
+// Performance marks of a dictation's steps: free to take, read only by the page checks.
+export const dictationMarkPrefix = "parlune-dictation:";
+
+function mark(step: string): void {
+  try {
+    performance.mark(dictationMarkPrefix + step);
+  } catch {
+    // no performance timeline
+  }
 }

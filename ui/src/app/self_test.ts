@@ -111,8 +111,20 @@ function logFirstPaint(label: string): void {
   );
 }
 
+// Each step mark of a dictation, as Unix milliseconds, so a benchmark outside can line them up
+// with its own clock.
+function logDictationMarks(): void {
+  if (typeof PerformanceObserver !== "function") return;
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries())
+      if (entry.name.startsWith("parlune-dictation:"))
+        log(`mark ${entry.name.slice("parlune-dictation:".length)} ${(performance.timeOrigin + entry.startTime).toFixed(1)}`);
+  }).observe({ entryTypes: ["mark"] });
+}
+
 export async function runSelfTest(label: string): Promise<void> {
   logFirstPaint(label);
+  if (label === "main") logDictationMarks();
   if (label === "companion") await companionChecks();
   else await mainChecks();
 }

@@ -59,7 +59,11 @@ export interface DictationDeps {
   openSettings(): void;
   waitForPaint(): Promise<void>;
   formatShortcut(shortcut: string, platform: string | null): string;
+  // Marks the moments of a stop, for measuring where its time goes.
+  trace?(step: DictationStep): void;
 }
+
+export type DictationStep = "stop-requested" | "recording-stopped" | "transcribed" | "painted" | "pasted" | "finished";
 
 interface ActiveDictation {
   id: string;
@@ -388,6 +392,7 @@ class DictationRun {
   }
 
   async run(): Promise<void> {
+    this.deps.trace?.("stop-requested");
     this.c.setRecordingStopped();
     const statusMessage = this.d.engine === "local" ? "Transcribing with local engine..." : "Transcribing with Nimbra...";
     this.c.set({ isDictating: false, phase: "processing", recordingStartedAt: null, statusMessage });
@@ -413,6 +418,7 @@ class DictationRun {
       this.deps.reportUsage({ event: "recording_outcome", error });
       this.fail("recording", error);
     }
+    this.deps.trace?.("recording-stopped");
     this.deps.reportUsage({ event: "recording_outcome", error: null });
     const durationSeconds = this.durationSeconds();
     let result: DictationTranscript;
@@ -421,6 +427,7 @@ class DictationRun {
     } catch (error) {
       this.fail("transcription", error);
     }
+    this.deps.trace?.("transcribed");
     if (this.d.engine === "local") this.deps.refreshEngineStatus();
     await this.deliver(result, durationSeconds, marker);
   }
@@ -466,8 +473,10 @@ class DictationRun {
     this.c.set({ liveText: text, phase: "complete", pasteStatus: working, statusMessage: `${line} ${working}` });
     this.c.push({ phase: "complete", liveText: text, recordingStartedAt: null, activeEngine: this.d.engine });
     await this.deps.waitForPaint();
+    this.deps.trace?.("painted");
 
     const paste = await this.paste(text, marker);
+    this.deps.trace?.("pasted");
     const saveError = saving ? await this.save(result, text, durationSeconds, wordCount) : null;
     const outcome = pasteOutcomeOf(paste.result);
     this.deps.reportUsage({
@@ -495,6 +504,7 @@ class DictationRun {
     this.finalCuePlayed = true;
     this.c.cue("success");
     this.c.push({ phase: "complete", liveText: text, statusMessage, pasteStatus, pasteOutcome: outcome, activeEngine: this.d.engine });
+    this.deps.trace?.("finished");
   }
 
   private async paste(
