@@ -65,15 +65,10 @@ NativeRecorderState::NativeRecorderState(RecorderSender s, std::thread worker)
     : sender(std::optional<RecorderSender>(std::move(s))), worker_(std::move(worker)) {}
 
 NativeRecorderState::~NativeRecorderState() {
-  if (auto guard = sender.lock()) (*guard)->reset();
-  // A poisoned lock still owns the sender; it closes when `sender` itself is destroyed, so the
-  // worker cannot be joined first. Let it end on its own then.
-  if (worker_.joinable()) {
-    if (sender.poisoned())
-      worker_.detach();
-    else
-      worker_.join();
-  }
+  // Closed even behind a poisoned lock: the worker uses the microphone service, which ends soon
+  // after this state, so the worker is always joined here, never left running.
+  sender.lock_ignoring_poison()->reset();
+  if (worker_.joinable()) worker_.join();
 }
 
 namespace {

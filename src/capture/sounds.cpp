@@ -1,6 +1,7 @@
 // Cue decoding, conversion and playback. The decoder trusts nothing in the file: every chunk and
 // sample read is bounds-checked. The start hand-shake between the command and the playback thread
-// is what keeps a timed-out cue from sounding later.
+// is what keeps a timed-out cue from sounding later. Playback threads are kept track of, so that the
+// program can end their holds and join them before the output service they use goes away.
 #include "capture/sounds.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -218,6 +221,64 @@ util::Result<CuePlayback> open_cue_playback(platform::AudioOutput& output, Cue c
 
 namespace {
 
+// The playback threads of the process. A finished thread is joined when the next one starts.
+class CueThreads {
+ public:
+  ~CueThreads() { stop_all(); }
+
+  void start(std::function<void()> body) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([body = std::move(body), done] {
+      body();
+      done->store(true);
+    });
+    std::lock_guard lock(mutex_);
+    for (auto it = threads_.begin(); it != threads_.end();) {
+      if (!it->done->load()) {
+        ++it;
+        continue;
+      }
+      it->thread.join();
+      it = threads_.erase(it);
+    }
+    threads_.push_back({std::move(thread), std::move(done)});
+  }
+
+  // Keeps the stream sounding for `duration`, or until stop_all.
+  void hold(std::chrono::milliseconds duration) {
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, duration, [&] { return stopping_; });
+  }
+
+  void stop_all() {
+    std::list<Running> taken;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      taken.swap(threads_);
+    }
+    wake_.notify_all();
+    for (auto& running : taken) running.thread.join();
+    std::lock_guard lock(mutex_);
+    stopping_ = false;
+  }
+
+ private:
+  struct Running {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::list<Running> threads_;
+};
+
+CueThreads& cue_threads() {
+  static CueThreads threads;
+  return threads;
+}
+
 // The one report of a playback thread, and whether the command still waits for it. Once the
 // command has given up, the thread must not start the stream; a stream the command gave up on while
 // it was starting is silenced and dropped as soon as its start returns.
@@ -252,7 +313,7 @@ void play_sound_cue_thread(platform::AudioOutput& output, Cue cue, std::optional
     if (!playback) return (void)finish(playback.error());
     if (!playback->stream) return;  // the command gave up before the start
     if (!finish(std::nullopt)) return;  // it gave up during the start: the silenced stream goes now
-    std::this_thread::sleep_for(std::chrono::milliseconds(playback->hold_ms));
+    cue_threads().hold(std::chrono::milliseconds(playback->hold_ms));
   } catch (...) {
     (void)finish(kCueStartTimeout);  // the command reports an ended thread as a start time-out
   }
@@ -264,7 +325,8 @@ util::Status play_sound_cue(platform::AudioOutput& output, Cue cue, std::optiona
                             std::chrono::milliseconds wait) {
   auto report = std::make_shared<StartReport>();
   try {
-    std::thread(play_sound_cue_thread, std::ref(output), cue, std::move(variant), report).detach();
+    cue_threads().start(
+        [&output, cue, variant = std::move(variant), report] { play_sound_cue_thread(output, cue, variant, report); });
   } catch (const std::system_error& e) {
     return util::error(std::string("Unable to play sound cue: ") + e.what());
   }
@@ -280,5 +342,7 @@ util::Status play_sound_cue(platform::AudioOutput& output, Cue cue, std::optiona
   if (report->error) return util::error(*report->error);
   return {};
 }
+
+void stop_sound_cues() { cue_threads().stop_all(); }
 
 }  // namespace capture

@@ -66,8 +66,12 @@ util::Result<CuePlayback> open_cue_playback(platform::AudioOutput& output, Cue c
 inline constexpr const char* kCueStartTimeout = "Timed out while starting sound cue.";
 
 // The command body: starts the playback thread and waits at most `wait` for it to report. `output`
-// must outlive the thread's opening of the device (the streams keep what they need themselves).
+// must stay until stop_sound_cues has returned.
 util::Status play_sound_cue(platform::AudioOutput& output, Cue cue, std::optional<std::string> variant,
                             std::chrono::milliseconds wait = std::chrono::seconds(1));
+
+// Ends the holds of cues still sounding and waits for every playback thread, including one whose
+// command gave up: called before the output service goes away.
+void stop_sound_cues();
 
 }  // namespace capture

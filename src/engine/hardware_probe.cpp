@@ -1,6 +1,6 @@
 // The memory slot is filled only by a non-empty list, so a machine whose probe found nothing asks
-// again next time; the file spares the probe on later starts. The re-probe thread is detached and
-// shares only the State block (kept alive by its own reference) and process-lifetime services.
+// again next time; the file spares the probe on later starts. The re-probe thread shares the State
+// block and the probe's inputs; the program stops it before the services behind those inputs end.
 #include "engine/hardware_probe.h"
 
 #include <algorithm>
@@ -120,11 +120,27 @@ void HardwareProbe::store(const GpuList& list) {
   state_->list = list;
 }
 
+HardwareProbe::~HardwareProbe() { stop(); }
+
+void HardwareProbe::stop() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+  }
+  state_->stop_requested.notify_all();
+  std::lock_guard lock(reprobe_mutex_);
+  if (reprobe_.joinable()) reprobe_.join();
+}
+
 void HardwareProbe::maybe_start_reprobe(const ProbeInputs& in) {
   if (state_->reprobe_started.exchange(true)) return;
+  std::lock_guard lock(reprobe_mutex_);
   try {
-    std::thread([state = state_, in, delay = reprobe_delay_] {
-      std::this_thread::sleep_for(delay);
+    reprobe_ = std::thread([state = state_, in, delay = reprobe_delay_] {
+      {
+        std::unique_lock lock(state->mutex);
+        if (state->stop_requested.wait_for(lock, delay, [&] { return state->stopping; })) return;
+      }
       GpuList fresh = query_video_controllers(in.facts);
       if (!fresh.empty()) {
         {
@@ -134,7 +150,7 @@ void HardwareProbe::maybe_start_reprobe(const ProbeInputs& in) {
         write_gpu_probe_cache(in, fresh);
       }
       ++state->reprobes_finished;
-    }).detach();
+    });
   } catch (const std::system_error&) {
     // No thread: the caller keeps the file's list, which is already its answer.
   }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -58,12 +60,18 @@ void write_gpu_probe_cache(const ProbeInputs& in, const GpuList& list);
 class HardwareProbe {
  public:
   explicit HardwareProbe(std::chrono::milliseconds reprobe_delay = std::chrono::seconds(60));
+  ~HardwareProbe();
+  HardwareProbe(const HardwareProbe&) = delete;
+  HardwareProbe& operator=(const HardwareProbe&) = delete;
 
   GpuList detect_gpus(const ProbeInputs& in);
   std::string fingerprint(const ProbeInputs& in);
   // How many background re-probes have run to their end (tests wait on it).
   int reprobes_finished() const { return state_->reprobes_finished.load(); }
   bool reprobe_started() const { return state_->reprobe_started.load(); }
+  // Ends a waiting re-probe without running it and waits for a running one: the re-probe uses the
+  // hardware facts and the clock, which do not outlive the program's run. Later re-probes never start.
+  void stop();
 
  private:
   struct State {
@@ -71,12 +79,16 @@ class HardwareProbe {
     std::optional<GpuList> list;  // never emptied once set
     std::atomic<bool> reprobe_started{false};
     std::atomic<int> reprobes_finished{0};
+    std::condition_variable stop_requested;
+    bool stopping = false;  // under `mutex`
   };
   void store(const GpuList& list);
   void maybe_start_reprobe(const ProbeInputs& in);
 
   std::chrono::milliseconds reprobe_delay_;
-  std::shared_ptr<State> state_;  // shared with the detached re-probe thread
+  std::shared_ptr<State> state_;  // shared with the re-probe thread
+  std::mutex reprobe_mutex_;
+  std::thread reprobe_;
   std::once_flag fingerprint_once_;
   std::string fingerprint_;
 };

@@ -37,6 +37,9 @@ class PoisonLock {
     if (poisoned_) return std::nullopt;
     return guard;
   }
+  // The value whatever happened to a former holder: for tearing down, when only releasing what it
+  // holds is left to do.
+  Guard lock_ignoring_poison() { return Guard(*this); }
   bool poisoned() const { return poisoned_; }
 
  private:

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -275,6 +277,28 @@ TEST(RecorderChannel, WorkerGoneOrPoisonedState) {
     }
     EXPECT_EQ(capture::request_stop(state).error(), "Native recorder state is unavailable.");
   }
+}
+
+// The worker uses the microphone service, which is destroyed right after the state: even behind a
+// poisoned lock, destroying the state closes the channel and waits for the worker to end.
+TEST(RecorderChannel, APoisonedStateStillJoinsItsWorker) {
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  {
+    auto [sender, receiver] = capture::make_recorder_channel();
+    std::thread worker([r = std::move(receiver), ended]() mutable {
+      while (r.receive()) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // releasing the microphone
+      ended->store(true);
+    });
+    capture::NativeRecorderState state(std::move(sender), std::move(worker));
+    try {
+      auto guard = state.sender.lock();
+      throw std::runtime_error("unwinding while handing over");
+    } catch (const std::runtime_error&) {
+    }
+  }
+  EXPECT_TRUE(ended->load());
 }
 
 TEST(RecorderChannel, NoReplyGivesTheStoppedBeforeTexts) {

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <future>
+#include <thread>
 
 #include "platform/fake/fake_audio_output.h"
 
@@ -344,6 +346,24 @@ TEST(PlaySoundCue, AStartThatTimedOutNeverSoundsLater) {
     return output.shared->streams_built == 1 && output.shared->streams_alive == 0;
   }));
   EXPECT_EQ(output.shared->streams_started, 0);
+}
+
+// A playback thread uses the output service: stopping the cues waits for every thread, the one whose
+// command gave up included, so that the service may go right after.
+TEST(PlaySoundCue, StopWaitsForEveryPlaybackThread) {
+  platform::fake::FakeAudioOutput output;
+  ASSERT_TRUE(capture::play_sound_cue(output, Cue::Error, "bubble-air-pop"));  // now holding its stream
+  output.close_gate();
+  ASSERT_FALSE(capture::play_sound_cue(output, Cue::Start, std::nullopt, std::chrono::milliseconds(20)));
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    output.open_gate();
+  });
+  capture::stop_sound_cues();
+  opener.join();
+  std::lock_guard lock(output.shared->mutex);
+  EXPECT_EQ(output.shared->streams_built, 2);
+  EXPECT_EQ(output.shared->streams_alive, 0);
 }
 
 }  // namespace

@@ -143,6 +143,20 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"not_json", "{", false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The re-probe uses the facts and the clock, which end with the program's run: stopping the probe
+// ends a waiting re-probe without running it, and returns at once.
+TEST(DetectGpus, StopEndsAWaitingReprobeWithoutRunningIt) {
+  EngineFixture f;
+  engine::HardwareProbe probe(std::chrono::minutes(10));
+  write_file(*f.ctx.probe.cache_path, R"({"key":"0.3.57|6.1.0.12","gpus":[{"name":"Cached"}]})");
+  EXPECT_EQ(probe.detect_gpus(f.ctx.probe).front().name, "Cached");
+  ASSERT_TRUE(probe.reprobe_started());
+  const int queries = f.facts.controller_queries.load();
+  probe.stop();
+  EXPECT_EQ(f.facts.controller_queries.load(), queries);
+  EXPECT_EQ(probe.reprobes_finished(), 0);
+}
+
 TEST(DetectGpus, SuspiciousNameInAFreshAnswerStartsNoReprobe) {
   EngineFixture f;
   f.facts.controllers_json = R"({"Name":"Microsoft Basic Render Driver"})";

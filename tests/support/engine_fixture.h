@@ -34,7 +34,7 @@ struct EngineFixture {
   platform::fake::FakeFolders folders;
   platform::fake::FakeClock clock;
   platform::fake::FakeHardwareFacts facts;
-  engine::HardwareProbe probe{std::chrono::milliseconds(20)};
+  engine::HardwareProbe probe{std::chrono::milliseconds(20)};  // after `facts`: its re-probe ends first
   engine::ModelCatalog catalog = engine::builtin_model_catalog();
   engine::EngineContext ctx{env, folders, clock, catalog, probe, {}, "app.parlune.test", "https://parlune.example",
                             "help@parlune.example"};
@@ -48,11 +48,6 @@ struct EngineFixture {
     ctx.probe = engine::ProbeInputs{&facts, &clock, temp.path() / "data" / "gpu-probe.json", "0.3.57"};
     set_row("tiny", kTinySize, model_bytes(kTinySize, 'a'));
     set_row("base", kBaseSize, model_bytes(kBaseSize, 'b'));
-  }
-  ~EngineFixture() {
-    // A re-probe thread may still be sleeping; it holds the facts, so wait until it is done.
-    if (probe.reprobe_started())
-      while (probe.reprobes_finished() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 
   void set_row(const std::string& id, std::uint64_t bytes, const std::string& official) {
