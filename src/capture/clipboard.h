@@ -63,7 +63,7 @@ class ClipboardRestoreState {
   // Fills the slot (replacing any earlier record) under a fresh token, which it returns.
   uint64_t schedule(ClipboardMarker previous_marker, ClipboardMarker pasted_marker, ClipboardSnapshot previous);
   // The timed restore: only the pending record carrying `token`, only while the clipboard still
-  // holds the pasted text. Main thread.
+  // holds the pasted text.
   void restore(platform::Clipboard& clipboard, uint64_t token);
   // Carries out whatever restore is pending now, whatever its token: used when the program quits
   // before the timer fires, so the user's clipboard is not lost.

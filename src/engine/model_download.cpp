@@ -204,11 +204,16 @@ struct Attempt {
     return true;
   }
 
+  // Ends the attempt as cancelled; everything received so far stays in the partial file.
+  void stop_cancelled() {
+    if (hasher) hasher->finish();
+    if (file) std::fflush(file.get());
+    decided = AttemptOutcome{Next::cancelled, ""};
+  }
+
   bool on_chunk(const char* data, std::size_t size) {
     if (cancel.load()) {
-      hasher->finish();  // everything received so far is written
-      std::fflush(file.get());
-      decided = AttemptOutcome{Next::cancelled, ""};
+      stop_cancelled();
       return false;
     }
     if (prefix.offset + body_bytes + size > expected_size) {
@@ -268,6 +273,11 @@ std::variant<CURLcode, std::string> run_transfer(CURLM* multi, Attempt& a, const
     int running = 0;
     curl_multi_perform(multi, &running);
     if (!running) break;
+    // Checked here too, not only per chunk: a server that sends nothing must not hold a quit.
+    if (a.cancel.load()) {
+      a.stop_cancelled();
+      break;
+    }
     const auto now = Clock::now();
     Clock::time_point deadline = a.head_done ? a.last_activity + settings.stall_limit : started + settings.head_limit;
     if (now >= deadline) {
@@ -353,6 +363,11 @@ AttemptOutcome run_attempt(CurlHandles& curl, const DownloadSource& source, cons
   return finish_body(a, final_path, row.sha256);
 }
 
+void pause_unless_cancelled(std::chrono::milliseconds pause, const std::atomic<bool>& cancel) {
+  const auto until = Clock::now() + pause;
+  while (!cancel.load() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 // Steps 1 to 4 of the preparation; errors pass through unwrapped.
 util::Result<fs::path> prepare_final_path(const EngineContext& ctx, const std::string& id) {
   auto folder = models_dir(ctx.env, ctx.folders);
@@ -378,39 +393,33 @@ std::vector<DownloadSource> download_sources(const DownloadSettings& settings, s
   return {{settings.mirror_prefix + file, "mirror"}, {settings.upstream_prefix + file, "upstream"}};
 }
 
-bool ModelDownloadRegistry::mark_download_in_flight(const std::string& id) {
-  std::lock_guard lock(in_flight_mutex_);
-  return in_flight_.insert(id).second;
-}
-
-CancelFlag ModelDownloadRegistry::register_download_cancel_flag(const std::string& id) {
-  auto flag = std::make_shared<std::atomic<bool>>(false);
-  std::lock_guard lock(flags_mutex_);
+std::optional<CancelFlag> ModelDownloadRegistry::begin_download(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  if (!in_flight_.insert(id).second) return std::nullopt;
+  auto flag = std::make_shared<std::atomic<bool>>(closed_);
   flags_[id] = flag;
   return flag;
 }
 
 void ModelDownloadRegistry::unregister_download(const std::string& id, const CancelFlag& own) {
-  {
-    std::lock_guard lock(in_flight_mutex_);
-    in_flight_.erase(id);
-  }
-  std::lock_guard lock(flags_mutex_);
+  std::lock_guard lock(mutex_);
+  in_flight_.erase(id);
   auto it = flags_.find(id);
   if (it != flags_.end() && it->second == own) flags_.erase(it);
 }
 
 bool ModelDownloadRegistry::cancel(const std::string& id) {
-  std::lock_guard lock(flags_mutex_);
+  std::lock_guard lock(mutex_);
   auto it = flags_.find(id);
   if (it == flags_.end()) return false;
   it->second->store(true);
   return true;
 }
 
-ModelDownloadRegistry& process_download_registry() {
-  static ModelDownloadRegistry registry;
-  return registry;
+void ModelDownloadRegistry::cancel_all() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  for (auto& [id, flag] : flags_) flag->store(true);
 }
 
 PrefixHash rehash_partial_prefix(const fs::path& partial) {
@@ -496,7 +505,7 @@ util::Result<DownloadEnd> download_model_file(const EngineContext& ctx, const Do
       if (outcome.next == Next::fatal) return util::error(wrap_download_error(outcome.error, settings.support_email));
       last_error = outcome.error;
       if (outcome.next == Next::next_source || tries >= settings.tries_per_source) break;
-      std::this_thread::sleep_for(settings.retry_pause);
+      pause_unless_cancelled(settings.retry_pause, cancel);
     }
   }
   return util::error(wrap_download_error(last_error, settings.support_email));
@@ -506,8 +515,9 @@ util::Result<records::QuirenStatus> download_quiren_model(const EngineContext& c
                                                           ModelDownloadRegistry& registry, const EventSink& sink,
                                                           const std::string& id) {
   if (!ctx.catalog.find(id)) return util::error("Unsupported Quiren model: " + id);
-  if (!registry.mark_download_in_flight(id)) return util::error(id + " is already downloading.");
-  CancelFlag flag = registry.register_download_cancel_flag(id);
+  std::optional<CancelFlag> begun = registry.begin_download(id);
+  if (!begun) return util::error(id + " is already downloading.");
+  CancelFlag flag = std::move(*begun);
   // Also runs when the task unwinds or is dropped: the id never stays registered.
   struct Registration {
     ModelDownloadRegistry& registry;

@@ -4,7 +4,8 @@
 // that sends more than the catalogue's size is left at once (the partial file is discarded), and a
 // partial reply is appended only when its range starts where the partial file ends. The
 // registry removes only the cancel flag its own download registered, so a newer download of the same
-// model always stays cancellable.
+// model always stays cancellable; once the program quits, every download is cancelled and a new
+// one starts cancelled.
 #pragma once
 
 #include <atomic>
@@ -53,26 +54,26 @@ std::vector<DownloadSource> download_sources(const DownloadSettings& settings, s
 
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
-// The running downloads: one set and one map, each behind its own lock, never held together.
+// The running downloads: the set of ids in flight and their cancel flags, behind one lock, so that
+// a cancel never falls between an id being marked and its flag being registered.
 class ModelDownloadRegistry {
  public:
-  // False when the id is already downloading.
-  bool mark_download_in_flight(const std::string& id);
-  // Replaces an older flag of the id.
-  CancelFlag register_download_cancel_flag(const std::string& id);
+  // Marks the id in flight and registers its flag (replacing an older flag of the id); none when
+  // the id is already downloading.
+  std::optional<CancelFlag> begin_download(const std::string& id);
   // Removes the id from the set, and its flag from the map only while that flag is still `own`.
   void unregister_download(const std::string& id, const CancelFlag& own);
   // Sets the id's flag; false when none is registered.
   bool cancel(const std::string& id);
+  // Sets every flag, now and for every download that begins later: the program is quitting.
+  void cancel_all();
 
  private:
-  std::mutex in_flight_mutex_;
+  std::mutex mutex_;
   std::set<std::string> in_flight_;
-  std::mutex flags_mutex_;
   std::map<std::string, CancelFlag> flags_;
+  bool closed_ = false;
 };
-
-ModelDownloadRegistry& process_download_registry();
 
 // The hash state over the partial file's bytes and their count; a file that cannot be opened gives
 // a fresh state and 0, one that fails while being read is removed and gives the same.

@@ -1,8 +1,10 @@
-// Sound cues, the clipboard marker, copy and paste. The clipboard commands run on the main thread;
-// a paste's restore waits two seconds on the runtime's timer and comes back to the main thread.
+// Sound cues, the clipboard marker, copy and paste. The clipboard commands and a paste's restore run
+// on the blocking pool, one at a time: the clipboard thread may have to ask the main loop for what
+// the program's own pages copied, so the main thread must never be the one waiting for it.
 #include <asio/steady_timer.hpp>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "capture/clipboard.h"
@@ -33,12 +35,20 @@ capture::Cue to_cue(records::SoundCue cue) {
 
 records::ClipboardMarker to_record(const capture::ClipboardMarker& m) { return {m.kind, m.signature}; }
 
+// Held by each clipboard command and restore from its first read to its last write.
+std::mutex& clipboard_turn() {
+  static std::mutex turn;
+  return turn;
+}
+
 void schedule_clipboard_restore(const App& app, uint64_t token) {
   auto timer = std::make_shared<asio::steady_timer>(app.runtime().executor(), std::chrono::seconds(2));
   timer->async_wait([timer, &app, token](const asio::error_code& failed) {
     if (failed) return;  // the runtime is shutting down; the exit path restores instead
-    app.desktop().post_to_main(
-        [&app, token] { capture::ClipboardRestoreState::process_wide().restore(app.clipboard(), token); });
+    app.runtime().spawn_blocking([&app, token] {
+      std::lock_guard turn(clipboard_turn());
+      capture::ClipboardRestoreState::process_wide().restore(app.clipboard(), token);
+    });
   });
 }
 
@@ -59,6 +69,7 @@ Answer paste_text(const App& app, CommandArgs& args) {
                                 [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }};
   std::optional<capture::ClipboardMarker> expected;
   if (marker) expected = capture::ClipboardMarker{marker->kind, marker->signature};
+  std::lock_guard turn(clipboard_turn());
   auto outcome = capture::paste_text(devices, capture::ClipboardRestoreState::process_wide(), text, expected,
                                      [&app](uint64_t token) { schedule_clipboard_restore(app, token); });
   if (!outcome) return util::error(outcome.error());
@@ -67,12 +78,14 @@ Answer paste_text(const App& app, CommandArgs& args) {
 
 Answer copy_text(const App& app, CommandArgs& args) {
   PARLUNE_ARG(text, std::string, "text");
+  std::lock_guard turn(clipboard_turn());
   if (auto copied = capture::copy_text(app.clipboard(), capture::ClipboardRestoreState::process_wide(), text); !copied)
     return util::error(copied.error());
   return value(records::CopyResult{});
 }
 
 Answer clipboard_marker(const App& app, CommandArgs&) {
+  std::lock_guard turn(clipboard_turn());
   return value(to_record(capture::clipboard_marker(app.clipboard(), capture::ClipboardRestoreState::process_wide())));
 }
 

@@ -43,9 +43,9 @@ Answer import_quiren_model(const App& app, CommandArgs& args) {
   return answer_of(engine::import_quiren_model(engine_context(app), model_id, source_path));
 }
 
-Answer cancel_quiren_download(const App&, CommandArgs& args) {
+Answer cancel_quiren_download(const App& app, CommandArgs& args) {
   PARLUNE_ARG(model_id, std::string, "modelId");
-  return value(engine::cancel_quiren_download(engine::process_download_registry(), model_id));
+  return value(engine::cancel_quiren_download(app.state().downloads, model_id));
 }
 
 Answer select_quiren_model(const App& app, CommandArgs& args) {
@@ -105,8 +105,8 @@ Answer benchmark_tier(const App& app, CommandArgs& args) {
 Answer download_quiren_model(const App& app, CommandArgs& args) {
   PARLUNE_ARG(model_id, std::string, "modelId");
   auto sink = [&app](std::string_view event, const std::string& payload) { app.emit_all(event, payload); };
-  return answer_of(engine::download_quiren_model(engine_context(app), app.engine().download,
-                                                 engine::process_download_registry(), sink, model_id));
+  return answer_of(
+      engine::download_quiren_model(engine_context(app), app.engine().download, app.state().downloads, sink, model_id));
 }
 
 Answer nimbra_transcription_request(const App& app, CommandArgs& args) {

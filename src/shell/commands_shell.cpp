@@ -94,7 +94,9 @@ Answer updater_install(const App& app, CommandArgs&) { return status_answer(shel
 Answer updater_check_now(const App& app, CommandArgs&) { return value(check_for_update(app)); }
 
 Answer network_diagnostics_check(const App& app, CommandArgs&) {
-  auto report = shell::network_diagnostics_check(diagnostics_targets(app.context().hosts), app.clock());
+  auto targets = diagnostics_targets(app.context().hosts);
+  targets.cancel = &app.state().lifecycle.quitting;
+  auto report = shell::network_diagnostics_check(targets, app.clock());
   if (!report) return util::error(report.error());
   return value(*report);
 }

@@ -47,6 +47,7 @@ util::http::Outcome fetch(util::http::Client& client, const DiagnosticsTargets& 
   request.url = targets.scheme + "://" + host + path;
   request.user_agent = kUserAgent;
   request.timeout = targets.timeout;
+  request.cancel = targets.cancel;
   request.read_body = read_body;
   return client.get(request);
 }

@@ -3,6 +3,7 @@
 // Nothing is stored; every call makes its own HTTP client.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -22,7 +23,8 @@ struct DiagnosticsTargets {
   std::string update_host;
   std::string webapp_host;
   std::string api_host;
-  std::chrono::milliseconds timeout{8000};  // per request, from sending to the end of the answer
+  std::chrono::milliseconds timeout{8000};    // per request, from sending to the end of the answer
+  const std::atomic<bool>* cancel = nullptr;  // set when the program quits: requests end at once
 };
 
 DiagnosticsTargets diagnostics_targets(const config::Hosts& hosts);

@@ -1,5 +1,5 @@
 // The shared state objects registered at start-up, in registration order. Each lives until the
-// process ends; commands and hooks reach them through the App.
+// program's run ends; commands and hooks reach them through the App.
 #pragma once
 
 #include <atomic>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture/native_recorder.h"
+#include "engine/model_download.h"
 #include "platform/audio_capture.h"
 #include "platform/tray.h"
 #include "records/shell_records.h"
@@ -15,8 +16,11 @@
 namespace shell {
 
 struct AppLifecycle {
-  // Only ever goes from false to true: set by the tray's quit item and before an update restart.
+  // Only ever goes from false to true: set by the tray's quit item, before an update restart and
+  // when the loop has ended. Transfers that could outlast a quit watch it.
   std::atomic<bool> quitting{false};
+  // Set by an installed update: the program starts anew after its normal shutdown.
+  std::atomic<bool> restart_requested{false};
 };
 
 struct TrayStatus {
@@ -38,6 +42,7 @@ struct SharedState {
   TrayStatus tray_status;
   std::unique_ptr<capture::NativeRecorderState> recorder;
   CompanionHitState companion_hits;
+  engine::ModelDownloadRegistry downloads;
 };
 
 }  // namespace shell

@@ -10,7 +10,9 @@
 #include <optional>
 
 #include "capture/clipboard.h"
+#include "capture/sounds.h"
 #include "config/app_context.h"
+#include "engine/hardware_probe.h"
 #include "platform/clipboard.h"
 #include "shell/invoke_handler.h"
 #include "shell/restart_marker.h"
@@ -83,14 +85,27 @@ util::Status setup(const App& app, const SetupSteps& steps) {
   return {};
 }
 
-int run(platform::ShellHost& host, platform::Services services) {
+RunEnd shut_down(const App& app, int exit_code) {
+  app.state().lifecycle.quitting.store(true);  // the update and connection checks' transfers end
+  app.state().downloads.cancel_all();
+  // A paste's restore still waiting for its timer is carried out now, or the user's clipboard is lost.
+  capture::ClipboardRestoreState::process_wide().restore_now(app.clipboard());
+  app.runtime().shutdown();
+  capture::stop_sound_cues();
+  app.engine().probe.stop();
+  RunEnd end{exit_code, std::nullopt};
+  if (app.state().lifecycle.restart_requested.load()) end.restart_with = app.env().args();
+  return end;
+}
+
+RunEnd run(platform::ShellHost& host, platform::Services services) {
   // A second launch hands its arguments to the running instance and ends here.
-  if (!host.claim_single_instance(services.env.args())) return 0;
+  if (!host.claim_single_instance(services.env.args())) return {};
 
   Runtime runtime;
   SharedState state(services.microphone);
   std::optional<config::AppContext> context = build_context();
-  if (!context) return kFatalExitCode;
+  if (!context) return {kFatalExitCode};
 
   BuiltinEngineSettings engine(*context);
   App app(services, engine.settings(), *context, state, runtime);
@@ -102,13 +117,9 @@ int run(platform::ShellHost& host, platform::Services services) {
   };
   if (auto built = host.build(*context, std::move(hooks)); !built) {
     std::fprintf(stderr, "fatal: error while running Parlune: %s\n", built.error().c_str());
-    return kFatalExitCode;
+    return {kFatalExitCode};
   }
-  int code = host.run_loop();
-  // A paste's restore still waiting for its timer is carried out now, or the user's clipboard is lost.
-  capture::ClipboardRestoreState::process_wide().restore_now(app.clipboard());
-  runtime.shutdown();
-  return code;
+  return shut_down(app, host.run_loop());
 }
 
 }  // namespace shell

@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/shell_host.h"
 #include "shell/app.h"
@@ -28,7 +31,19 @@ bool should_start_hidden(const App& app);
 
 util::Status setup(const App& app, const SetupSteps& steps);
 
-// Runs the program over `host`, which is also `services.desktop`; returns the process exit code.
-int run(platform::ShellHost& host, platform::Services services);
+struct RunEnd {
+  int exit_code = 0;
+  // Set when an installed update asked for a restart: the program is started anew with these
+  // arguments once every service has been released (the clipboard handed over among them).
+  std::optional<std::vector<std::string>> restart_with;
+};
+
+// What follows the event loop, in order: everything that could outlast the quit is cancelled
+// (downloads, update and connection checks), a pending clipboard restore is carried out, and the
+// pools and helper threads are joined, so nothing still runs when the services go away.
+RunEnd shut_down(const App& app, int exit_code);
+
+// Runs the program over `host`, which is also `services.desktop`.
+RunEnd run(platform::ShellHost& host, platform::Services services);
 
 }  // namespace shell

@@ -88,15 +88,15 @@ const std::string* string_member(const json::Value& object, std::string_view key
   return v && v->kind() == json::Kind::string ? &v->as_string() : nullptr;
 }
 
-util::http::Outcome fetch(const std::string& url, const std::string& accept, std::chrono::milliseconds timeout,
-                          const std::string& version) {
+util::http::Outcome fetch(const std::string& url, const std::string& accept, const UpdaterSettings& settings) {
   auto client = util::http::Client::create();
   if (!client) return util::http::Failure{util::http::FailureKind::other, client.error()};
   util::http::Request request;
   request.url = url;
-  request.user_agent = "Parlune-Updater/" + version;
+  request.user_agent = "Parlune-Updater/" + settings.current_version;
   request.headers.emplace_back("Accept", accept);
-  request.timeout = timeout;
+  request.timeout = settings.timeout;
+  request.cancel = settings.cancel;
   request.follow_https_redirects = true;
   return client->get(request);
 }
@@ -246,7 +246,7 @@ util::Result<Updater> Updater::prepare(UpdaterSettings settings) {
 }
 
 util::Result<std::optional<OfferedUpdate>> Updater::check() const {
-  auto outcome = fetch(settings_.endpoint, "application/json", settings_.timeout, settings_.current_version);
+  auto outcome = fetch(settings_.endpoint, "application/json", settings_);
   if (auto* failure = std::get_if<util::http::Failure>(&outcome)) return util::error(failure->text);
   auto& response = std::get<util::http::Response>(outcome);
   if (response.status < 200 || response.status > 299)
@@ -259,7 +259,7 @@ util::Result<std::optional<OfferedUpdate>> Updater::check() const {
 util::Status Updater::download_and_install(const OfferedUpdate& update) const {
   if (!acceptable_url(update.url, settings_.allow_loopback_http))
     return util::error("the update package's address is not an https address");
-  auto outcome = fetch(update.url, "application/octet-stream", settings_.timeout, settings_.current_version);
+  auto outcome = fetch(update.url, "application/octet-stream", settings_);
   if (auto* failure = std::get_if<util::http::Failure>(&outcome)) return util::error(failure->text);
   auto& response = std::get<util::http::Response>(outcome);
   if (response.status < 200 || response.status > 299)

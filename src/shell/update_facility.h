@@ -14,6 +14,7 @@
 // package are fetched over https only.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -44,6 +45,7 @@ struct UpdaterSettings {
   std::filesystem::path program_file;  // the installed file an update replaces
   std::chrono::milliseconds timeout{std::chrono::minutes(10)};
   bool allow_loopback_http = false;  // tests: plain http to a loopback server
+  const std::atomic<bool>* cancel = nullptr;  // set when the program quits: transfers end at once
 };
 
 struct OfferedUpdate {

@@ -1,6 +1,7 @@
 // The schedule's ticks fall at fixed multiples of the period after the first check ended, so a slow
 // check does not shift later ones; a tick missed while a check ran (or the machine slept) is
 // skipped, not made up. The restart marker is written before the download and stays on failure.
+// An installed update ends the main loop; the program restarts after its normal shutdown.
 #include "shell/updater.h"
 
 #include <asio/steady_timer.hpp>
@@ -73,6 +74,7 @@ util::Result<Updater> prepare_updater(const App& app) {
   settings.pubkey = context.updater.pubkey;
   settings.current_version = context.identity.version;
   settings.allow_loopback_http = context.updater.allow_loopback_http;
+  settings.cancel = &app.state().lifecycle.quitting;
   auto file = app.program_install().program_file();
   if (!file) return util::error(file.error());
   settings.program_file = *file;
@@ -113,8 +115,11 @@ util::Status updater_install(const App& app) {
   write_restart_marker(app.env(), app.folders(), app.clock());
   if (auto installed = updater->download_and_install(**found); !installed)
     return util::error("Install failed: " + installed.error());
+  // The restart follows the normal shutdown (a pending clipboard restore, the recorder stopped, the
+  // clipboard handed over), which runs once the main loop has ended.
   app.state().lifecycle.quitting.store(true);
-  (void)app.program_install().restart(app.env().args());
+  app.state().lifecycle.restart_requested.store(true);
+  app.desktop().post_to_main([&app] { app.desktop().exit(0); });
   return {};
 }
 

@@ -64,6 +64,10 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
 FailureKind classify(CURLcode code) {
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
@@ -108,6 +112,7 @@ util::Result<Client> Client::create() {
 }
 
 Outcome Client::get(const Request& request) {
+  if (request.cancel && request.cancel->load()) return Failure{FailureKind::other, "The request was cancelled."};
   CURL* curl = handle_->curl;
   curl_easy_reset(curl);
   Transfer t{&request};
@@ -138,6 +143,11 @@ Outcome Client::get(const Request& request) {
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  if (request.cancel) {
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, request.cancel);
+  }
 
   CURLcode code = curl_easy_perform(curl);
   curl_slist_free_all(headers);

@@ -3,6 +3,7 @@
 // user is told about. No proxy or redirect setting is made unless a request asks for redirects.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -26,6 +27,8 @@ struct Request {
   bool read_body = true;  // false: the answer ends after the status line and headers
   bool follow_https_redirects = false;
   std::size_t max_body_bytes = 256u << 20;
+  // When set, the request ends soon after this becomes true (the program is quitting).
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct Response {
@@ -35,7 +38,7 @@ struct Response {
   std::optional<std::string> body_error;  // set when the body could not be read completely
 };
 
-// No HTTP answer at all. Timeout wins over connect, connect over other.
+// No HTTP answer at all (or a cancelled request). Timeout wins over connect, connect over other.
 enum class FailureKind { timeout, connect, other };
 struct Failure {
   FailureKind kind;

@@ -140,11 +140,11 @@ class Program:
     output collected line by line from both streams. As a context manager it shows the output when
     a Failure leaves the block and always stops the group."""
 
-    def __init__(self, argv, env, name):
+    def __init__(self, argv, env, name, stdin=subprocess.DEVNULL):
         self.name = name
         self.lines = []
         self.lock = threading.Lock()
-        self.proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen(argv, env=env, stdin=stdin, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, start_new_session=True)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
@@ -168,6 +168,11 @@ class Program:
     def output(self):
         with self.lock:
             return list(self.lines)
+
+    def send(self, line):
+        """Writes one line to its standard input (started with stdin=subprocess.PIPE)."""
+        self.proc.stdin.write((line + "\n").encode())
+        self.proc.stdin.flush()
 
     def wait_for_line(self, what, pattern):
         def seen():

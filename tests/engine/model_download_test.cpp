@@ -386,6 +386,35 @@ TEST_F(ModelDownload, CancelDuringTheBodyKeepsThePartialForLater) {
   EXPECT_EQ(read_file(final_of("small")), big);
 }
 
+// A server that falls silent after some bytes: the cancel ends the download at once as cancelled,
+// not after the stall limit as a failure, and the bytes received so far stay for a resume.
+TEST_F(ModelDownload, CancelWhileTheServerIsSilentEndsCancelled) {
+  auto r = body_reply(big);
+  r.stall_after = 300'000;
+  server.script("/m/ggml-small.bin", {r});
+  settings.stall_limit = std::chrono::minutes(5);
+  std::thread canceller([&] {
+    while (server.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the server is silent by now
+    registry.cancel_all();
+  });
+  auto status = download("small");
+  canceller.join();
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_EQ(event_names().back(), "quiren-download-cancelled");
+  const auto kept = fs::file_size(partial_of("small"));
+  EXPECT_GT(kept, 0u);
+  EXPECT_LE(kept, 300'000u);
+}
+
+TEST_F(ModelDownload, ADownloadAfterQuittingEndsCancelledWithoutARequest) {
+  registry.cancel_all();
+  auto status = download("small");
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_EQ(event_names(), std::vector<std::string>{"quiren-download-cancelled"});
+  EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(ModelDownload, UnknownLengthReportsTotalEqualToReceived) {
   auto r = reply(200, "OK", big);
   r.content_length = false;
@@ -404,7 +433,7 @@ TEST_F(ModelDownload, EarlyFailuresSendNoEvent) {
   auto unknown = download("huge");
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error(), "Unsupported Quiren model: huge");
-  ASSERT_TRUE(registry.mark_download_in_flight("tiny"));
+  ASSERT_TRUE(registry.begin_download("tiny"));
   auto twice = download("tiny");
   ASSERT_FALSE(twice);
   EXPECT_EQ(twice.error(), "tiny is already downloading.");
@@ -425,17 +454,30 @@ TEST_F(ModelDownload, NoEngineHomeFailsUnwrappedWithAnEvent) {
 TEST(ModelDownloadRegistry, ANewerDownloadStaysCancellable) {
   engine::ModelDownloadRegistry registry;
   EXPECT_FALSE(registry.cancel("tiny"));
-  ASSERT_TRUE(registry.mark_download_in_flight("tiny"));
-  EXPECT_FALSE(registry.mark_download_in_flight("tiny"));
-  auto older = registry.register_download_cancel_flag("tiny");
-  auto newer = registry.register_download_cancel_flag("tiny");
-  registry.unregister_download("tiny", older);
-  EXPECT_TRUE(registry.mark_download_in_flight("tiny"));
+  auto older = registry.begin_download("tiny");
+  ASSERT_TRUE(older);
+  EXPECT_FALSE(registry.begin_download("tiny"));
+  registry.unregister_download("tiny", *older);
+  auto newer = registry.begin_download("tiny");
+  ASSERT_TRUE(newer);
+  registry.unregister_download("tiny", *older);  // a late clean-up of the older one keeps the newer flag
   EXPECT_TRUE(registry.cancel("tiny"));
-  EXPECT_TRUE(newer->load());
-  EXPECT_FALSE(older->load());
-  registry.unregister_download("tiny", newer);
+  EXPECT_TRUE((*newer)->load());
+  EXPECT_FALSE((*older)->load());
+  registry.unregister_download("tiny", *newer);
   EXPECT_FALSE(registry.cancel("tiny"));
+}
+
+// Quitting cancels what runs and whatever begins afterwards.
+TEST(ModelDownloadRegistry, CancelAllReachesRunningAndLaterDownloads) {
+  engine::ModelDownloadRegistry registry;
+  auto running = registry.begin_download("tiny");
+  ASSERT_TRUE(running);
+  registry.cancel_all();
+  EXPECT_TRUE((*running)->load());
+  auto later = registry.begin_download("small");
+  ASSERT_TRUE(later);
+  EXPECT_TRUE((*later)->load());
 }
 
 TEST(ContentRangeTotal, ReadsTheNumberAfterTheLastSlash) {

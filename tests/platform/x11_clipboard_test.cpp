@@ -12,6 +12,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <future>
 #include <string>
@@ -138,6 +140,86 @@ TEST_F(X11ClipboardTest, ContentsAreHandedToAClipboardManagerAtExit) {
   }
   ASSERT_EQ(saved.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(saved.get(), "kept after exit");
+}
+
+// An owner that answers UTF8_STRING incrementally and never sends the closing empty chunk: each
+// chunk of `chunk` bytes follows `pause` after the reader asked for it, until `stop` is set. It
+// refuses every other target.
+void run_endless_owner(const std::string& display_name, std::size_t chunk, std::chrono::milliseconds pause,
+                       std::atomic<bool>& stop, std::promise<void>& ready) {
+  Display* d = XOpenDisplay(display_name.c_str());
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  Atom incr = XInternAtom(d, "INCR", False);
+  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  XSetSelectionOwner(d, clipboard, w, CurrentTime);
+  XSync(d, False);
+  ready.set_value();
+  const std::string bytes(chunk, 'z');
+  Window requestor = None;
+  Atom property = None;
+  while (!stop.load()) {
+    if (!XPending(d)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type == SelectionRequest) {
+      const XSelectionRequestEvent request = e.xselectionrequest;
+      XSelectionEvent reply{};
+      reply.type = SelectionNotify;
+      reply.requestor = request.requestor;
+      reply.selection = request.selection;
+      reply.target = request.target;
+      reply.property = None;
+      reply.time = request.time;
+      if (request.target == utf8) {
+        requestor = request.requestor;
+        property = request.property;
+        XSelectInput(d, requestor, PropertyChangeMask);
+        long size = long(chunk);
+        XChangeProperty(d, requestor, property, incr, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
+        reply.property = property;
+      }
+      XSendEvent(d, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    } else if (e.type == PropertyNotify && e.xproperty.window == requestor && e.xproperty.atom == property &&
+               e.xproperty.state == PropertyDelete) {
+      std::this_thread::sleep_for(pause);
+      XChangeProperty(d, requestor, property, utf8, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
+    }
+    XFlush(d);
+  }
+  XCloseDisplay(d);
+}
+
+struct EndlessCase {
+  const char* name;
+  std::size_t chunk;
+  std::chrono::milliseconds pause;
+  const char* error;
+};
+
+// Neither an owner that keeps sending quickly nor one that keeps sending slowly holds a read: the
+// first meets the size cap, the second the overall deadline.
+TEST_F(X11ClipboardTest, AnEndlessIncrementalTransferFails) {
+  const EndlessCase cases[] = {
+      {"fast", 64 << 10, std::chrono::milliseconds(0), "The clipboard contents are too large."},
+      {"slow", 16, std::chrono::milliseconds(200), "The program that owns the clipboard stopped sending."},
+  };
+  for (const auto& c : cases) {
+    std::atomic<bool> stop{false};
+    std::promise<void> ready;
+    std::thread owner(run_endless_owner, display_->name(), c.chunk, c.pause, std::ref(stop), std::ref(ready));
+    ready.get_future().wait();
+    platform::linux_backend::X11Clipboard reader({std::chrono::milliseconds(1500), std::size_t(2) << 20});
+    auto text = reader.read_text();
+    stop.store(true);
+    owner.join();
+    ASSERT_FALSE(text) << c.name;
+    EXPECT_EQ(text.error(), c.error) << c.name;
+  }
 }
 
 }  // namespace

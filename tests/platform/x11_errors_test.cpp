@@ -27,7 +27,7 @@ TEST(X11ErrorFilter, IgnoresAdoptedConnectionsAndForwardsOthers) {
   ASSERT_TRUE(ours && theirs);
   platform::linux_backend::adopt_x11_connection(ours);
   XSetErrorHandler(count_error);  // as GDK would, after our filter was first installed
-  platform::linux_backend::ensure_x11_error_filter();
+  platform::linux_backend::install_x11_error_filter();
 
   const Window gone = 0x3fffff0;  // no such window
   XMapWindow(ours, gone);

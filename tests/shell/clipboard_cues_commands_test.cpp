@@ -1,9 +1,11 @@
 // The cue and clipboard commands through the dispatcher over fake audio, clipboard, keyboard and
-// window: argument forms, JSON answers, error texts, and a paste's restore arriving on the main
-// thread after its timer.
+// window: argument forms, JSON answers, error texts, a paste's restore arriving after its timer, and
+// a clipboard whose owner needs the main loop to answer.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "capture/clipboard.h"
@@ -27,10 +29,11 @@ struct ClipboardCueCommands : ::testing::Test {
     capture::ClipboardRestoreState::process_wide().cancel();  // the slot is process-wide
   }
 
-  platform::CommandAnswer call(const std::string& name, const std::string& args) {
+  platform::CommandAnswer call(const std::string& name, const std::string& args) { return call(f.app, name, args); }
+  platform::CommandAnswer call(const shell::App& app, const std::string& name, const std::string& args) {
     std::optional<platform::CommandAnswer> answer;
     platform::CommandCall c{name, args, false, "main", [&](platform::CommandAnswer a) { answer = std::move(a); }};
-    EXPECT_TRUE(shell::invoke_handler(f.app, std::move(c)));
+    EXPECT_TRUE(shell::invoke_handler(app, std::move(c)));
     while (!answer)
       if (f.desktop.run_pending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return *answer;
@@ -49,11 +52,46 @@ TEST_F(ClipboardCueCommands, PasteWithAnArrayMarkerThenTheRestoreComesBack) {
   ASSERT_TRUE(pasted.ok) << pasted.text;
   EXPECT_EQ(pasted.text, R"({"pasted":true,"copied":true,"method":"windows-sendinput"})");
   EXPECT_EQ(clipboard.text, "hello");
-  // The restore waits on the runtime's timer, then runs on the main thread.
+  // The restore waits on the runtime's timer, then runs on the blocking pool.
   for (int i = 0; i < 10000 && clipboard.text != "abc"; ++i) {
     if (f.desktop.run_pending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(clipboard.text, "abc");
+}
+
+// What the program's own pages copied is served by the main loop: a read answers only once the main
+// thread has run a task. The commands must wait for the clipboard off the main thread, or every
+// read times out and the clipboard counts as empty.
+class MainLoopOwnedClipboard : public platform::fake::FakeClipboard {
+ public:
+  explicit MainLoopOwnedClipboard(platform::Desktop& desktop) : desktop_(desktop) {}
+  util::Result<std::string> read_text() override {
+    auto served = std::make_shared<std::promise<void>>();
+    auto answered = served->get_future();
+    desktop_.post_to_main([served] { served->set_value(); });
+    if (answered.wait_for(std::chrono::seconds(2)) != std::future_status::ready)
+      return util::error("The program that owns the clipboard did not answer.");
+    return FakeClipboard::read_text();
+  }
+
+ private:
+  platform::Desktop& desktop_;
+};
+
+TEST_F(ClipboardCueCommands, AClipboardServedByTheMainLoopIsRead) {
+  MainLoopOwnedClipboard owned(f.desktop);
+  platform::Services s = f.services();
+  shell::App app({s.env, s.folders, s.clock, s.desktop, s.microphone, s.speaker, owned, s.keyboard, s.active_window,
+                  s.launcher, s.program_install, s.hardware, s.tray},
+                 f.app.engine(), f.context, f.state, f.runtime);
+  owned.set_text("abc");
+  EXPECT_EQ(call(app, "clipboard_marker", "{}").text, R"({"kind":"text","signature":"2b632b3c51fe3c6b"})");
+  auto pasted = call(app, "paste_text", R"({"text":"hello","expectedClipboardMarker":["text","2b632b3c51fe3c6b"]})");
+  EXPECT_EQ(pasted.text, R"({"pasted":true,"copied":true,"method":"windows-sendinput"})");
+  for (int i = 0; i < 10000 && owned.text != "abc"; ++i) {
+    if (f.desktop.run_pending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(owned.text, "abc");
 }
 
 TEST_F(ClipboardCueCommands, PasteAnswers) {

@@ -43,7 +43,8 @@ TEST_F(Dispatch, TableHasEveryCommandWithItsKind) {
   const std::set<std::string_view> async = {"transcribe_quiren", "import_quiren_model","launch_at_login_status", "set_launch_at_login", "updater_install",
                                             "updater_check_now", "benchmark_tier", "download_quiren_model",
                                             "list_input_devices", "start_native_recording", "stop_native_recording",
-                                            "network_diagnostics_check", "nimbra_transcription_request"};
+                                            "network_diagnostics_check", "nimbra_transcription_request",
+                                            "paste_text", "copy_text", "clipboard_marker"};
   std::set<std::string_view> names;
   for (const auto& entry : shell::command_table()) {
     names.insert(entry.name);

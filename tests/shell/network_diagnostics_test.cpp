@@ -2,6 +2,10 @@
 // body, a silent listener and a refused port.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "shell/network_diagnostics.h"
 #include "support/command_runner.h"
 #include "support/loopback_server.h"
@@ -112,6 +116,24 @@ TEST_F(Diagnostics, SilentListenerTimesOut) {
   }
   EXPECT_EQ(report.items[1].code, "timeout");
   EXPECT_EQ(report.items[0].code, "");
+  EXPECT_EQ(report.summary, "failed");
+}
+
+// Quitting ends the check at once: the running request is cut short and the later ones never start.
+TEST_F(Diagnostics, QuittingEndsTheCheck) {
+  LoopbackServer silent;
+  silent.start_silent();
+  std::atomic<bool> quitting{false};
+  auto t = targets();
+  t.update_host = t.webapp_host = t.api_host = silent.host();
+  t.timeout = std::chrono::minutes(10);
+  t.cancel = &quitting;
+  std::thread quitter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    quitting.store(true);
+  });
+  auto report = run(t);
+  quitter.join();
   EXPECT_EQ(report.summary, "failed");
 }
 

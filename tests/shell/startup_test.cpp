@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "capture/clipboard.h"
+#include "platform/fake/fake_clipboard.h"
 #include "shell/data_dir.h"
 #include "shell/restart_marker.h"
 #include "shell/startup.h"
@@ -166,6 +168,26 @@ TEST(Setup, TrayFailureStopsBeforeWindow) {
   EXPECT_EQ(shell::setup(f.app, r.make()).error(), "no tray");
   EXPECT_EQ(r.steps, (std::vector<std::string>{"history", "tray"}));
   EXPECT_TRUE(f.desktop.calls.empty());
+}
+
+// The shutdown after the loop: a paste's pending restore is carried out (the timer will never fire),
+// the runtime is stopped, and a restart asked for by an update comes back with the arguments.
+TEST(ShutDown, RestoresThePendingClipboardAndHandsBackARestart) {
+  AppFixture f;
+  platform::fake::FakeClipboard& clipboard = f.clipboard;
+  f.env.argv = {"/opt/parlune/parlune", "--autostart"};
+  clipboard.set_text("pasted");
+  auto& restore = capture::ClipboardRestoreState::process_wide();
+  restore.schedule(capture::content_signature("text", "before"), capture::content_signature("text", "pasted"),
+                   capture::TextSnapshot{"before", std::nullopt});
+  EXPECT_FALSE(shell::shut_down(f.app, 3).restart_with);
+  EXPECT_EQ(clipboard.text, "before");
+  EXPECT_TRUE(f.state.lifecycle.quitting.load());
+
+  f.state.lifecycle.restart_requested.store(true);
+  auto end = shell::shut_down(f.app, 0);
+  EXPECT_EQ(end.exit_code, 0);
+  EXPECT_EQ(end.restart_with, f.env.argv);
 }
 
 }  // namespace

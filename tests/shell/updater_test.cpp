@@ -216,12 +216,29 @@ TEST_F(Updates, GoodSignatureReplacesTheProgramAndRestarts) {
   EXPECT_EQ(files_in_program_folder(), 1u) << "no temporary file is left";
   EXPECT_TRUE(marker_exists());
   EXPECT_TRUE(f.state.lifecycle.quitting.load());
-  EXPECT_EQ(install.restarts, (std::vector<std::vector<std::string>>{{"/opt/parlune/parlune", "--autostart"}}));
+  // The restart waits for the normal shutdown: the loop is ended from the main thread first.
+  EXPECT_TRUE(f.state.lifecycle.restart_requested.load());
+  EXPECT_TRUE(install.restarts.empty());
+  EXPECT_EQ(f.desktop.exit_code, 0);
   EXPECT_TRUE(f.desktop.events().empty()) << "install sends no event";
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].rfind("GET /latest.json ", 0), 0u);
   EXPECT_EQ(requests[1].rfind("GET /pkg ", 0), 0u);
+}
+
+// Quitting ends a check that waits on a silent server at once, not after its ten-minute limit.
+TEST_F(Updates, QuittingEndsARunningCheck) {
+  LoopbackServer silent;
+  silent.start_silent();
+  f.context.updater.endpoints = {silent.url("/latest.json")};
+  std::thread quitter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    f.state.lifecycle.quitting.store(true);
+  });
+  auto result = shell::check_for_update(f.app);
+  quitter.join();
+  EXPECT_EQ(result.kind, records::UpdateCheckKind::failed);
 }
 
 TEST_F(Updates, BadSignatureInstallsNothing) {
@@ -232,7 +249,7 @@ TEST_F(Updates, BadSignatureInstallsNothing) {
   EXPECT_EQ(files_in_program_folder(), 1u);
   EXPECT_TRUE(marker_exists()) << "the marker is written before the download and stays";
   EXPECT_FALSE(f.state.lifecycle.quitting.load());
-  EXPECT_TRUE(install.restarts.empty());
+  EXPECT_FALSE(f.state.lifecycle.restart_requested.load());
 }
 
 TEST_F(Updates, SignatureOfAnotherKeyInstallsNothing) {

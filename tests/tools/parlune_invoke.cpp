@@ -1,6 +1,7 @@
 // parlune-invoke: runs commands through the application's own dispatcher and bodies, on the Linux
 // backend, without windows. One command from the arguments, or a script of lines from standard
-// input:  NAME JSON-ARGS | spawn NAME JSON-ARGS | sleep MS | init_history_store (the start-up step).
+// input:  NAME JSON-ARGS | spawn NAME JSON-ARGS | sleep MS | init_history_store (the start-up step) |
+// quit (the tray's quit item: the loop ends and the program's own shutdown follows, whatever runs).
 // Answers print as "ok JSON" or "err TEXT"; events the native half emits print as
 // "event NAME TARGET JSON".
 #include <glib.h>
@@ -12,15 +13,19 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "config/app_context.h"
 #include "engine/model_catalog.h"
+#include "engine/model_download.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/x11_errors.h"
 #include "shell/app.h"
 #include "shell/invoke_handler.h"
 #include "shell/startup.h"
+#include "shell/tray.h"
 
 namespace {
 
@@ -139,6 +144,11 @@ void run_script(const shell::App& app, Pending& pending, std::istream& in) {
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     auto [word, rest] = split_command(line);
+    if (word == "quit") {
+      // Calls still running are not waited for: quitting must end them.
+      app.desktop().post_to_main([&app] { shell::on_tray_menu_event(app, "quit"); });
+      return;
+    }
     if (word == "sleep") {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::stoul(rest)));
     } else if (word == "init_history_store") {
@@ -168,9 +178,21 @@ void apply_catalog_override(engine::ModelCatalog& catalog) {
       if (row.id == id) row.sha256 = sha256, row.bytes = bytes;
 }
 
+// PARLUNE_INVOKE_DOWNLOAD_URL replaces both model sources with one URL prefix (a test's loopback
+// server). Read by this test tool only.
+std::optional<engine::DownloadSettings> download_override() {
+  const char* prefix = std::getenv("PARLUNE_INVOKE_DOWNLOAD_URL");
+  if (!prefix) return std::nullopt;
+  engine::DownloadSettings settings;
+  settings.mirror_prefix = settings.upstream_prefix = prefix;
+  settings.support_email = "help@parlune.example";
+  return settings;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::linux_backend::init_x11_for_threads();
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   InvokeDesktop desktop(loop);
   platform::linux_backend::LinuxServices services(argc, argv);
@@ -182,8 +204,9 @@ int main(int argc, char** argv) {
   shell::EngineSettings settings = builtin.settings();
   engine::ModelCatalog catalog = settings.catalog;
   apply_catalog_override(catalog);
-  shell::App app(services.services(desktop), {catalog, settings.probe, settings.download, settings.calibration},
-                 context, state, runtime);
+  engine::DownloadSettings download = download_override().value_or(settings.download);
+  shell::App app(services.services(desktop), {catalog, settings.probe, download, settings.calibration}, context, state,
+                 runtime);
 
   Pending pending;
   std::thread driver([&] {
@@ -197,7 +220,7 @@ int main(int argc, char** argv) {
   });
   g_main_loop_run(loop);
   driver.join();
-  runtime.shutdown();
+  shell::shut_down(app, 0);
   g_main_loop_unref(loop);
   return 0;
 }

@@ -1,7 +1,8 @@
 // The GTK shell host. Order at start: single-instance claim (before anything else exists), build
 // (GTK, one web context with the app scheme), then in the loop: every window of the context hidden,
-// "main" first, then the set-up hook, then forwarded launches (their deep links first). Every GTK
-// and WebKit call happens on the main thread; emit and post_to_main may be called from any thread.
+// "main" first, then the set-up hook, then forwarded launches (their deep links first), which stop
+// as soon as the loop ends. Every GTK and WebKit call happens on the main thread; emit and
+// post_to_main may be called from any thread.
 #include "platform/linux/gtk_shell_host.h"
 
 #include <gtk/gtk.h>
@@ -23,6 +24,7 @@
 #include "platform/linux/single_instance.h"
 #include "platform/linux/web_window.h"
 #include "platform/linux/webview_storage.h"
+#include "platform/linux/x11_errors.h"
 
 namespace platform::linux_backend {
 namespace {
@@ -214,6 +216,7 @@ util::Status GtkShellHost::build(const config::AppContext& context, ShellHooks h
   g_set_prgname("parlune");
   g_set_application_name(context.identity.name.empty() ? "Parlune" : context.identity.name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return util::error("Unable to open the display.");
+  install_x11_error_filter();  // back in front of the handler GDK has just set
 
   Impl& impl = *impl_;
   impl.context = context;
@@ -243,6 +246,8 @@ int GtkShellHost::run_loop() {
   impl.loop_running = true;
   gtk_main();
   impl.loop_running = false;
+  // A launch from now on must start a fresh instance: this one will never read it.
+  impl.instance.reset();
   impl.windows.clear();
   impl.builtins.reset();  // releases the shortcut grabs while the display is still open
   {

@@ -60,7 +60,6 @@ X11ActiveWindow::~X11ActiveWindow() {
 WindowHandle X11ActiveWindow::foreground() {
   std::lock_guard lock(mutex_);
   if (!display_) return 0;
-  ensure_x11_error_filter();
   Window window = net_active_window(display_);
   if (window == None) window = focus_toplevel(display_);
   return window;

@@ -1,6 +1,7 @@
 // X11 CLIPBOARD: every request is a job run on the clipboard thread, which also answers the other
 // programs' requests for what this process offers. Reads wait at most one second for the owner
-// (per chunk for incremental transfers); a silent owner is a failed read, never a hang.
+// (per chunk for incremental transfers), and an incremental transfer has an overall deadline and a
+// size cap: a silent, slow or endless owner is a failed read, never a hang.
 #include "platform/linux/x11_clipboard.h"
 
 #include <X11/Xatom.h>
@@ -137,6 +138,8 @@ uint32_t be32(const std::string& b, size_t at) {
 }  // namespace
 
 struct X11Clipboard::Worker {
+  explicit Worker(X11ClipboardLimits l) : limits(l) {}
+  X11ClipboardLimits limits;
   Display* display = nullptr;
   Window window = 0;
   int wake[2] = {-1, -1};
@@ -202,12 +205,24 @@ struct X11Clipboard::Worker {
     poke();
   }
 
+  // Runs `job` on the clipboard thread and waits for it. A job that throws (out of memory for a
+  // large transfer) fails this one request; the thread goes on serving.
   template <class R>
   R call(std::function<R()> job) {
     std::promise<R> promise;
     auto future = promise.get_future();
-    post([&] { promise.set_value(job()); });
-    return future.get();
+    post([&] {
+      try {
+        promise.set_value(job());
+      } catch (...) {
+        promise.set_exception(std::current_exception());
+      }
+    });
+    try {
+      return future.get();
+    } catch (const std::exception& e) {
+      return util::error(std::string("The clipboard request failed: ") + e.what());
+    }
   }
 
   void run() {
@@ -215,7 +230,6 @@ struct X11Clipboard::Worker {
       while (XPending(display)) {
         XEvent event;
         XNextEvent(display, &event);
-        ensure_x11_error_filter();
         dispatch(event);
       }
       std::deque<std::function<void()>> ready;
@@ -225,7 +239,6 @@ struct X11Clipboard::Worker {
         ready.swap(jobs);
         stop = stopping;
       }
-      if (!ready.empty()) ensure_x11_error_filter();
       for (auto& job : ready) job();
       if (!ready.empty()) continue;
       if (stop) return;
@@ -402,19 +415,23 @@ struct X11Clipboard::Worker {
 
   util::Result<std::string> read_incremental() {
     std::string all;
+    const auto deadline = Clock::now() + limits.incremental_deadline;
     for (;;) {
       XEvent event;
-      bool arrived = wait_for(
-          [&](const XEvent& e) {
-            return e.type == PropertyNotify && e.xproperty.window == window && e.xproperty.atom == property &&
-                   e.xproperty.state == PropertyNewValue;
-          },
-          event, kOwnerTimeout);
+      const auto left = deadline - Clock::now();
+      bool arrived = left > Clock::duration::zero() &&
+                     wait_for(
+                         [&](const XEvent& e) {
+                           return e.type == PropertyNotify && e.xproperty.window == window &&
+                                  e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
+                         },
+                         event, std::min<Clock::duration>(kOwnerTimeout, left));
       if (!arrived) return util::error("The program that owns the clipboard stopped sending.");
       Atom type = None;
       auto chunk = take_property(type);
       if (!chunk) return util::error("The clipboard contents could not be read.");
       if (chunk->empty()) return all;
+      if (chunk->size() > limits.max_bytes - all.size()) return util::error("The clipboard contents are too large.");
       all += *chunk;
     }
   }
@@ -457,7 +474,7 @@ struct X11Clipboard::Worker {
   }
 };
 
-X11Clipboard::X11Clipboard() : worker_(std::make_unique<Worker>()) {
+X11Clipboard::X11Clipboard(X11ClipboardLimits limits) : worker_(std::make_unique<Worker>(limits)) {
   if (!worker_->open()) worker_.reset();
 }
 

@@ -4,6 +4,8 @@
 // handed to a clipboard manager if one runs, since an X11 selection ends with its owner.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -11,9 +13,15 @@
 
 namespace platform::linux_backend {
 
+// Bounds of an incremental read, so that a slow or endless owner cannot hold a dictation.
+struct X11ClipboardLimits {
+  std::chrono::milliseconds incremental_deadline{5000};
+  std::size_t max_bytes = std::size_t(256) << 20;
+};
+
 class X11Clipboard : public Clipboard {
  public:
-  X11Clipboard();
+  explicit X11Clipboard(X11ClipboardLimits limits = {});
   ~X11Clipboard() override;
   X11Clipboard(const X11Clipboard&) = delete;
   X11Clipboard& operator=(const X11Clipboard&) = delete;

@@ -28,6 +28,11 @@ int filter(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
+void init_x11_for_threads() {
+  XInitThreads();
+  install_x11_error_filter();
+}
+
 void adopt_x11_connection(Display* display) {
   std::lock_guard lock(filter_mutex);
   adopted.insert(display);
@@ -38,7 +43,7 @@ void forget_x11_connection(Display* display) {
   adopted.erase(display);
 }
 
-void ensure_x11_error_filter() {
+void install_x11_error_filter() {
   std::lock_guard lock(filter_mutex);
   Handler current = XSetErrorHandler(filter);
   if (current != filter) previous = current;

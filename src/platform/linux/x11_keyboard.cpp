@@ -51,7 +51,6 @@ X11Keyboard::~X11Keyboard() {
 bool X11Keyboard::is_down(Key key) {
   std::lock_guard lock(mutex_);
   if (!display_) return false;
-  ensure_x11_error_filter();
   char keys[32];
   XQueryKeymap(display_, keys);
   for (KeySym sym : keysyms_of(key)) {
@@ -64,7 +63,6 @@ bool X11Keyboard::is_down(Key key) {
 size_t X11Keyboard::send(std::span<const KeyEvent> events) {
   std::lock_guard lock(mutex_);
   if (!display_ || !has_xtest_) return 0;
-  ensure_x11_error_filter();
   size_t sent = 0;
   for (const KeyEvent& event : events) {
     KeyCode code = XKeysymToKeycode(display_, keysyms_of(event.key).front());

@@ -50,6 +50,39 @@ async function bridgeChecks(): Promise<void> {
   await step("cue-fetch", async () => `${await fetchCueBytes("start", "electro-neon-switch")}`);
 }
 
+const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Text the user copied inside the page is owned by the program's own window. The test selects the
+// field's text with Ctrl+A (not done here: a selection makes the toolkit create a window of its
+// own), copies it with Ctrl+C and presses the shortcut; the paste then lands in the same field, and
+// the copied text is back on the clipboard once the restore has run.
+async function armOwnClipboardCheck(): Promise<void> {
+  const field = document.createElement("textarea");
+  field.value = "copied inside the page";
+  document.body.appendChild(field);
+  field.focus();
+  const shortcut = "CommandOrControl+Shift+F7";
+  const check = async () => {
+    await step("own-clipboard-paste", async () => {
+      const marker = await invokeCommand("clipboard_marker");
+      const started = performance.now();
+      const result = await invokeCommand("paste_text", { text: "dictated words", expectedClipboardMarker: marker });
+      return `${JSON.stringify(result)} ${Math.round(performance.now() - started)}`;
+    });
+    await pause(500);
+    log(`own-clipboard-field ${JSON.stringify(field.value)}`);
+    await pause(2500);
+    await step("own-clipboard-after", async () => JSON.stringify(await invokeCommand("clipboard_marker")));
+  };
+  let ran = false;
+  await globalShortcuts.register(shortcut, (event) => {
+    if (event.state !== "Released" || ran) return;
+    ran = true;
+    void check();
+  });
+  log("own-clipboard armed");
+}
+
 async function mainChecks(): Promise<void> {
   await bridgeChecks();
   let ponged = false;
@@ -69,6 +102,7 @@ async function mainChecks(): Promise<void> {
     await globalShortcuts.register(shortcut, (event) => log(`shortcut ${event.shortcut} ${event.state}`));
     return String(await globalShortcuts.isRegistered(shortcut));
   });
+  await armOwnClipboardCheck();
   // Last, as it shows the companion for a moment; "done" is logged once it is hidden again.
   await step("companion-size", async () => {
     const companion = windowHandle("companion");
