@@ -118,7 +118,7 @@ class Road:
     def sessions(self):
         if not os.path.exists(self.db):
             return []
-        out = run_tool(["sqlite3", "-json", self.db,
+        out = run_tool(["sqlite3", "-json", "-cmd", ".timeout 5000", self.db,
                         "select title, mode, language, privacy_mode, provider, word_count, raw_text, text "
                         "from sessions order by created_at"], env=self.env)
         return json.loads(out) if out.strip() else []
