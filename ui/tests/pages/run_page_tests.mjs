@@ -208,6 +208,8 @@ try {
     expectEqual(await field("Paste Last").locator(".hotkey-field-error").textContent(), "This shortcut is already assigned.", "taken");
     await p.keyboard.press("Meta+KeyK");
     await p.waitForFunction(() => document.querySelectorAll(".hotkey-field kbd")[1]?.textContent === "Super+K");
+    // The settings are written after the render that shows them.
+    await p.waitForFunction(() => JSON.parse(localStorage.getItem("parlune-settings-v4") ?? "{}").hotkeys?.pasteLast === "Super+K");
     const stored = await p.evaluate(() => JSON.parse(localStorage.getItem("parlune-settings-v4")).hotkeys);
     expectEqual(stored, { dictation: "CommandOrControl+Shift+1", pasteLast: "Super+K", activationMode: "toggle" }, "stored hotkeys");
     await c.close();
