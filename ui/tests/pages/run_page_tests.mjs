@@ -12,6 +12,7 @@ import { extname, join, normalize } from "node:path";
 import { chromium } from "playwright-core";
 import { companionPageTests } from "./companion_page_tests.mjs";
 import { historyPageTests } from "./history_pages.mjs";
+import { runModeChecks } from "./mode_pages.mjs";
 
 const dist = process.env.PARLUNE_UI_OUT_DIR;
 const policyTool = process.env.PARLUNE_PAGE_POLICY_TOOL;
@@ -235,6 +236,7 @@ try {
   });
 
   await companionPageTests({ browser, origin, check, expectEqual, watch });
+  await runModeChecks({ browser, origin, check, watch, expectEqual });
 } finally {
   await browser.close();
   server.close();
