@@ -18,11 +18,9 @@ started here is stopped by its own process id.
 """
 
 import argparse
-import hashlib
 import json
 import os
 import re
-import struct
 import subprocess
 import sys
 import time
@@ -30,15 +28,16 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from clipboard_paste import Target  # noqa: E402
-from make_tiny_model import FILE_VOCAB, FIRST_WORD, ModelWriter  # noqa: E402
 from e2e_support import (MAIN_TITLE, SKIP, WAIT, Failure, Program, VirtualAudio, engine_missing, invoke_lines,  # noqa: E402
-                         ok_json, on_private_desktop, private_env, run_tool, speak, wait_until)
+                         ok_json, on_private_desktop, private_env, run_tool, speak, tiny_model, wait_until)
 
 CANNED = "um hello world comma this is parlune"
 CLEANED = "Hello world, this is parlune."
 SPOKEN = "hello world, this is parlune"
 BEFORE = "text the user had copied"
-UNSAID_TOKEN_PADDING = 900  # bytes; about 45 MB over the vocabulary
+# The program's own size check expects a "tiny" model of at least three fifths of the catalogue's
+# size; long spellings of the tokens it never says (900 bytes each, about 45 MB) reach it.
+UNSAID_TOKEN_PADDING = 900
 SHORTCUT = "ctrl+shift+space"  # the default dictation shortcut, CommandOrControl+Shift+Space
 
 
@@ -49,43 +48,6 @@ def arguments():
     parser.add_argument("--target", required=True)
     parser.add_argument("--whisper-cli", default="")
     return parser.parse_args()
-
-
-class ProgramSizedWriter(ModelWriter):
-    """The canned model with long spellings for the tokens it never says, so that the file reaches
-    the size the program's own check expects of a "tiny" model (three fifths of the catalogue's);
-    the tokens it says and the tensors are those of the plain tiny model."""
-
-    def vocabulary(self, words):
-        self.out.write(struct.pack("<i", FILE_VOCAB))
-        for token in range(FILE_VOCAB):
-            if token < 256:
-                text = bytes([token])
-            elif FIRST_WORD <= token < FIRST_WORD + len(words):
-                text = (" " + words[token - FIRST_WORD]).encode()
-            else:
-                text = b"<%d>" % token + b"~" * UNSAID_TOKEN_PADDING
-            self.out.write(struct.pack("<I", len(text)) + text)
-
-
-def program_sized_tiny_model(folder, canned):
-    """Writes that model and the catalog that lets parlune-invoke import it as "tiny"; returns
-    (model path, catalog path)."""
-    model = os.path.join(folder, "source", "tiny.bin")
-    os.makedirs(os.path.dirname(model))
-    with open(model, "wb") as out:
-        writer = ProgramSizedWriter(out)
-        writer.header()
-        writer.mel_filters()
-        writer.vocabulary(canned.split())
-        writer.encoder()
-        writer.decoder(canned.split())
-    with open(model, "rb") as f:
-        digest = hashlib.sha256(f.read()).hexdigest()
-    catalog = os.path.join(folder, "catalog.txt")
-    with open(catalog, "w") as f:
-        f.write(f"tiny {digest} {os.path.getsize(model)}\n")
-    return model, catalog
 
 
 def desktop_env(root):
@@ -106,7 +68,7 @@ class Road:
         self.phrase = os.path.join(self.home, "phrase.wav")
 
     def install_model(self):
-        model, catalog = program_sized_tiny_model(os.path.join(self.home, "model"), CANNED)
+        model, catalog = tiny_model(os.path.join(self.home, "model"), CANNED, UNSAID_TOKEN_PADDING)
         env = dict(self.env, PARLUNE_INVOKE_MODEL_CATALOG=catalog, PARLUNE_WHISPER_CLI=self.args.whisper_cli)
         imported, selected = invoke_lines(self.args.invoke, env, [
             "import_quiren_model " + json.dumps({"modelId": "tiny", "sourcePath": model}),

@@ -309,12 +309,12 @@ def engine_missing(whisper_cli):
     return True
 
 
-def tiny_model(folder, canned):
+def tiny_model(folder, canned, unsaid_padding=0):
     """Generates the tiny model that always says `canned` (make_tiny_model.py) and a catalog that
     knows it as "tiny"; returns (model path, catalog path)."""
     model = os.path.join(folder, "source", "tiny.bin")
     os.makedirs(os.path.dirname(model))
-    write_tiny_model(model, canned)
+    write_tiny_model(model, canned, unsaid_padding)
     with open(model, "rb") as f:
         digest = hashlib.sha256(f.read()).hexdigest()
     catalog = os.path.join(folder, "catalog.txt")

@@ -62,9 +62,10 @@ def sparse(count, kind, entries):
 
 
 class ModelWriter:
-    def __init__(self, out, seed=7):
+    def __init__(self, out, seed=7, unsaid_padding=0):
         self.out = out
         self.rng = random.Random(seed)
+        self.unsaid_padding = unsaid_padding
 
     def header(self):
         self.out.write(struct.pack("<I", MAGIC))
@@ -88,7 +89,7 @@ class ModelWriter:
             elif FIRST_WORD <= token < FIRST_WORD + len(words):
                 text = (" " + words[token - FIRST_WORD]).encode()
             else:
-                text = b"<%d>" % token
+                text = b"<%d>" % token + b"~" * self.unsaid_padding
             self.out.write(struct.pack("<I", len(text)) + text)
 
     def tensor(self, name, shape, kind, data=None):
@@ -158,13 +159,15 @@ class ModelWriter:
         self.mlp(name, sparse(STATE * hidden, F16, up), sparse(hidden, F32, bias), sparse(hidden * STATE, F16, down))
 
 
-def write_tiny_model(path, canned):
-    """Writes the model that says the words of `canned` to `path`."""
+def write_tiny_model(path, canned, unsaid_padding=0):
+    """Writes the model that says the words of `canned` to `path`. `unsaid_padding` lengthens the
+    spelling of every token the model never says by that many bytes, which makes the file larger
+    without changing what it says."""
     words = canned.split()
     if not words or 2 * len(words) + 1 > STATE:
         raise ValueError(f"between 1 and {(STATE - 1) // 2} canned words are possible")
     with open(path, "wb") as out:
-        writer = ModelWriter(out)
+        writer = ModelWriter(out, unsaid_padding=unsaid_padding)
         writer.header()
         writer.mel_filters()
         writer.vocabulary(words)
