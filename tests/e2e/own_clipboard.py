@@ -20,7 +20,7 @@ import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import MAIN_TITLE, Failure, Program, on_private_desktop, wait_until  # noqa: E402
+from e2e_support import MAIN_TITLE, Failure, Program, invoke_lines, on_private_desktop, wait_until  # noqa: E402
 from clipboard_paste import text_marker  # noqa: E402
 
 COPIED = "copied inside the page"
@@ -35,13 +35,22 @@ def line_after(program, prefix):
     return None
 
 
-def run(desktop, program_path, env):
+def clipboard_holds(invoke, env, text):
+    wanted = text_marker(text)
+    answer = invoke_lines(invoke, env, ["clipboard_marker {}"])[0]
+    return answer == f'ok {{"kind":"text","signature":"{wanted["signature"]}"}}'
+
+
+def run(desktop, program_path, invoke, env):
     with Program([program_path], env, "parlune") as program:
         program.wait_for_line("the check to be armed", re.compile(r"parlune-selftest own-clipboard armed"))
         program.wait_for_line("the page's checks to end", re.compile(r"parlune-selftest done$"))
         main = wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))[0]
         desktop.x(["xdotool", "windowactivate", "--sync", main])
         desktop.x(["xdotool", "key", "--clearmodifiers", "ctrl+a", "ctrl+c"])
+        # The shortcut arrives on the hot-key connection, which can overtake the page's own handling
+        # of Ctrl+C; a marker taken before the copy would rightly leave the clipboard alone.
+        wait_until("the page's copy to own the clipboard", lambda: clipboard_holds(invoke, env, COPIED))
         desktop.x(["xdotool", "key", "ctrl+shift+F7"])
 
         program.wait_for_line("the paste's answer", re.compile(r"parlune-selftest own-clipboard-paste "))
@@ -68,8 +77,10 @@ def run(desktop, program_path, env):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--invoke", required=True)
     args = parser.parse_args()
-    return on_private_desktop("parlune-e2e-own-clipboard-", lambda desktop, env: run(desktop, args.program, env))
+    return on_private_desktop("parlune-e2e-own-clipboard-",
+                              lambda desktop, env: run(desktop, args.program, args.invoke, env))
 
 
 if __name__ == "__main__":
