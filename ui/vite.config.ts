@@ -19,6 +19,8 @@ export default defineConfig({
     __PARLUNE_VERSION__: JSON.stringify(process.env.npm_package_version ?? ""),
     // The native build passes its API host; a plain build uses the release host.
     __PARLUNE_API_BASE_URL__: JSON.stringify(process.env.PARLUNE_API_BASE_URL ?? "https://api.parlune.app"),
+    // Likewise the web-application service that receives the opt-in usage statistics.
+    __PARLUNE_APP_SERVICE_BASE_URL__: JSON.stringify(process.env.PARLUNE_APP_SERVICE_BASE_URL ?? "https://app.parlune.app"),
   },
   build: {
     outDir: process.env.PARLUNE_UI_OUT_DIR ?? "dist",
