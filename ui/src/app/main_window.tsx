@@ -2,6 +2,8 @@
 // the dictation controller and the shortcut registration, and passes their state down to thin
 // views. The full shell (sidebar views, wizard, companion) comes with its own modules.
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { analyticsEmitter } from "../analytics/analytics_instance";
+import { startUsageStats } from "../analytics/usage_stats_switch";
 import { hardwareProfile, quirenModels, quirenStatus } from "../bridge/commands";
 import type { HardwareProfile, ModelCatalogEntry, QuirenStatus } from "../bridge/native_types";
 import { readAppVersion, buildVersion } from "../bridge/shell_api";
@@ -109,6 +111,8 @@ export function MainWindow() {
   useEffect(() => saveRootSettings({ ...settings, ...pickMode(mode) }), [settings, mode.transcriptionMode]);
   useEffect(() => modeStore.onSwitched(() => controller.modeSwitched()), [modeStore, controller]);
   useEffect(() => controller.transcriptionModeChanged(), [mode.transcriptionMode, mode.nimbraLocked]);
+  // Sends the first open and whatever waits in the outbox, if the user shares usage statistics.
+  useEffect(() => void startUsageStats(analyticsEmitter()), []);
   useEffect(() => {
     mounted.current = true;
     loadNativeState({ mounted, setEngineStatus, setModels, setProfile, setVersion });
