@@ -56,11 +56,15 @@ export function reportDictation(report: DictationReport, deps: DictationAnalytic
   }
 }
 
+// Also what a refresh of the native state that read the permissions calls.
+export function reportMicrophoneStates(states: MicrophoneStates, deps: Pick<DictationAnalyticsDeps, "emit" | "settings">): void {
+  const observed = classifyMicrophonePermission(states.native, states.webView) ?? states.merged;
+  reportPermissionEvents(observed, (event) => deps.emit(event), deps.settings);
+}
+
 async function classifyAfterStop(deps: DictationAnalyticsDeps): Promise<void> {
   try {
-    const states = await deps.readMicrophone();
-    const observed = classifyMicrophonePermission(states.native, states.webView) ?? states.merged;
-    reportPermissionEvents(observed, (event) => deps.emit(event), deps.settings);
+    reportMicrophoneStates(await deps.readMicrophone(), deps);
   } catch {
     // Without a permission read there is nothing to classify; the next stop tries again.
   }

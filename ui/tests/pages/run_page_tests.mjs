@@ -10,6 +10,7 @@ import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join, normalize } from "node:path";
 import { chromium } from "playwright-core";
+import { analyticsPageTests } from "./analytics_pages.mjs";
 import { companionPageTests } from "./companion_page_tests.mjs";
 import { historyPageTests } from "./history_pages.mjs";
 import { runModeChecks } from "./mode_pages.mjs";
@@ -237,6 +238,7 @@ try {
 
   await companionPageTests({ browser, origin, check, expectEqual, watch });
   await runModeChecks({ browser, origin, check, watch, expectEqual });
+  await analyticsPageTests({ browser, origin, check, expectEqual, watch });
 } finally {
   await browser.close();
   server.close();
