@@ -2,10 +2,14 @@
 """Benchmark of the web interface's weight and start: the main script's gzipped size, the first paint
 of both windows and the memory (PSS) of the whole process tree once both pages are loaded.
 
-    bench/page_start.py --program build/parlune --dist build/ui-dist [--runs 3]
+    bench/page_start.py --program build/parlune --dist build/ui-dist [--runs 3] [--bus]
 
 Runs the real program under a private Xvfb with openbox (as the whole-program tests do), with the
-pages' check switch on so they report their first paint. Prints one line per figure.
+pages' check switch on so they report their first paint. Prints one line per figure, and the load
+average beside the medians: on a busy machine only interleaved comparisons mean much.
+
+With --bus the runs share one private session bus, started before the first run, as a desktop
+session has one; without a bus GLib starts one itself at each launch, which costs about 0.4 s.
 """
 
 import argparse
@@ -13,7 +17,9 @@ import glob
 import gzip
 import os
 import re
+import signal
 import statistics
+import subprocess
 import sys
 import time
 
@@ -56,7 +62,7 @@ def pss_kib(pid):
     return 0
 
 
-def one_run(desktop, program_path, env):
+def one_run(program_path, env):
     started = time.monotonic()
     launched = time.time()
     with Program([program_path], env, "parlune") as program:
@@ -75,19 +81,36 @@ def one_run(desktop, program_path, env):
         return paints, pss, len(pids)
 
 
+def start_session_bus(env):
+    """Starts a private session bus for the runs; returns its process id."""
+    out = subprocess.run(["dbus-daemon", "--session", "--fork", "--nopidfile", "--print-address=1",
+                          "--print-pid=1"], env=env, capture_output=True, text=True, check=True).stdout.split()
+    env["DBUS_SESSION_BUS_ADDRESS"] = out[0]
+    return int(out[1])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--dist", required=True)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--bus", action="store_true", help="run inside a private session bus")
     args = parser.parse_args()
     for name, raw, packed in script_sizes(args.dist):
         print(f"script {name}: {raw} bytes, {packed} bytes gzipped (level 9)")
 
     def runs(desktop, env):
+        bus = start_session_bus(env) if args.bus else None
+        try:
+            measure(env)
+        finally:
+            if bus:
+                os.kill(bus, signal.SIGTERM)
+
+    def measure(env):
         mains, wall, psses = [], [], []
         for run in range(args.runs):
-            paints, pss, count = one_run(desktop, args.program, env)
+            paints, pss, count = one_run(args.program, env)
             page_ms, source, since_launch = paints["main"]
             mains.append(page_ms)
             wall.append(since_launch * 1000)
@@ -96,8 +119,10 @@ def main():
                   f"{since_launch * 1000:.0f} ms after launch; companion {paints['companion'][0]} ms; "
                   f"PSS {pss / 1024:.1f} MiB in {count} processes")
         print(f"median: main first paint {statistics.median(mains):.0f} ms after navigation start, "
-              f"{statistics.median(wall):.0f} ms after launch; PSS {statistics.median(psses):.1f} MiB")
-    return on_private_desktop("parlune-bench-", runs, tools=("Xvfb", "openbox", "xprop"))
+              f"{statistics.median(wall):.0f} ms after launch; PSS {statistics.median(psses):.1f} MiB; "
+              f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} processors")
+    tools = ("Xvfb", "openbox", "xprop") + (("dbus-daemon",) if args.bus else ())
+    return on_private_desktop("parlune-bench-", runs, tools=tools)
 
 
 if __name__ == "__main__":

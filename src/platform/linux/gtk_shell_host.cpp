@@ -1,8 +1,9 @@
 // The GTK shell host. Order at start: single-instance claim (before anything else exists), build
 // (GTK, one web context with the app scheme), then in the loop: every window of the context hidden,
 // "main" first, then the set-up hook, then forwarded launches (their deep links first), which stop
-// as soon as the loop ends. Every GTK and WebKit call happens on the main thread; emit and
-// post_to_main may be called from any thread.
+// as soon as the loop ends. Only the first window's page starts loading at once; the others follow
+// when it has loaded. Every GTK and WebKit call happens on the main thread; emit and post_to_main
+// may be called from any thread.
 #include "platform/linux/gtk_shell_host.h"
 
 #include <gtk/gtk.h>
@@ -91,6 +92,7 @@ struct GtkShellHost::Impl {
   int exit_code = 0;
   bool loop_running = false;
   bool exit_requested = false;
+  gulong first_load_handler = 0;  // until the first window's page has loaded
 
   ~Impl() {
     windows.clear();
@@ -127,14 +129,28 @@ struct GtkShellHost::Impl {
         labels.erase(label);
       };
       WebKitSettings* settings = settings_for(definition);
-      windows.push_back(
-          std::make_unique<WebWindow>(definition, web_context, settings, first, icon, std::move(handlers)));
+      windows.push_back(std::make_unique<WebWindow>(definition, web_context, settings, first, icon, std::move(handlers),
+                                                    /*load_now=*/!first));
       g_object_unref(settings);
-      if (!first) first = windows.back()->view();
+      if (!first) {
+        first = windows.back()->view();
+        first_load_handler = g_signal_connect(first, "load-changed", G_CALLBACK(on_first_load_changed), this);
+      }
       builtins->watch_moves(*windows.back());
       std::lock_guard lock(labels_mutex);
       labels.insert(definition.label);
     }
+  }
+
+  // The windows share one web process, so a second page loading beside the first delays the first
+  // one's paint (measured: about a third of the time from navigation to main's first paint). Every
+  // window exists from the start; only the other pages wait until the first has loaded, or failed to.
+  static void on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    auto* self = static_cast<Impl*>(data);
+    g_signal_handler_disconnect(view, self->first_load_handler);
+    self->first_load_handler = 0;
+    for (auto& w : self->windows) w->load();
   }
 
   void start() {

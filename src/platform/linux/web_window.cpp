@@ -42,7 +42,8 @@ WindowSize size_within_minimum(const config::WindowDefinition& definition, Windo
 }
 
 WebWindow::WebWindow(const config::WindowDefinition& definition, WebKitWebContext* web_context,
-                     WebKitSettings* settings, WebKitWebView* related, GdkPixbuf* icon, WebWindowHandlers handlers)
+                     WebKitSettings* settings, WebKitWebView* related, GdkPixbuf* icon, WebWindowHandlers handlers,
+                     bool load_now)
     : label_(definition.label), definition_(definition), handlers_(std::move(handlers)) {
   content_ = webkit_user_content_manager_new();
   WebKitUserScript* script =
@@ -66,7 +67,7 @@ WebWindow::WebWindow(const config::WindowDefinition& definition, WebKitWebContex
   connect_signals();
   gtk_widget_show(GTK_WIDGET(view_));
   gtk_widget_realize(window_);
-  webkit_web_view_load_uri(view_, app_page_url(definition.url).c_str());
+  if (load_now) load();
   if (definition.visible) show();
 }
 
@@ -159,6 +160,12 @@ void WebWindow::unminimize() {
 
 void WebWindow::focus() {
   if (window_) gtk_window_present_with_time(GTK_WINDOW(window_), server_time(window_));
+}
+
+void WebWindow::load() {
+  if (!view_ || load_started_) return;
+  load_started_ = true;
+  webkit_web_view_load_uri(view_, app_page_url(definition_.url).c_str());
 }
 
 void WebWindow::run_script(const std::string& script) {

@@ -36,9 +36,10 @@ WindowSize size_within_minimum(const config::WindowDefinition& definition, Windo
 
 class WebWindow {
  public:
-  // `related` is the first window's view (null for the first); `icon` may be null.
+  // `related` is the first window's view (null for the first); `icon` may be null. Without
+  // `load_now` the page is loaded only when `load` is called.
   WebWindow(const config::WindowDefinition& definition, WebKitWebContext* web_context, WebKitSettings* settings,
-            WebKitWebView* related, GdkPixbuf* icon, WebWindowHandlers handlers);
+            WebKitWebView* related, GdkPixbuf* icon, WebWindowHandlers handlers, bool load_now = true);
   ~WebWindow();
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
@@ -57,6 +58,8 @@ class WebWindow {
   void unminimize();
   void focus();
   void run_script(const std::string& script);
+  // Starts loading the application page, once.
+  void load();
 
  private:
   void apply(const config::WindowDefinition& definition, GdkPixbuf* icon);
@@ -69,6 +72,7 @@ class WebWindow {
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   gulong message_handler_ = 0;
+  bool load_started_ = false;
 };
 
 }  // namespace platform::linux_backend
