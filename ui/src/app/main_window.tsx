@@ -30,6 +30,8 @@ import { dictationDeps } from "./dictation_wiring";
 import { useDictionaryActions } from "./use_dictionary_actions";
 import { useHistory, type HistoryLinks } from "./use_history";
 import { useHotkeyRegistration } from "./use_hotkey_registration";
+import { useModelState } from "./use_model_state";
+import { ModelManager } from "../views/model_manager";
 
 type View = "dictation" | "history" | "dictionary" | "settings";
 const views: View[] = ["dictation", "history", "dictionary", "settings"];
@@ -130,6 +132,13 @@ export function MainWindow() {
   );
 
   const change = (patch: Partial<AppSettings>) => setSettings((s) => ({ ...s, ...patch }));
+  const modelState = useModelState({
+    ...{ status: engineStatus, setStatus: setEngineStatus, models, setModels, profile, setProfile },
+    selectedTier: settings.selectedTier,
+    setSelectedTier: (selectedTier) => change({ selectedTier }),
+    setStatusMessage: (message) => controller.updateStatusMessage(() => message),
+    reopenWizard: () => change({ onboardingCompleted: false }),
+  });
   const platform = profile?.platform ?? null;
   const language = resolveSpeechLanguage(settings.language, dictation.liveText);
   const title =
@@ -173,6 +182,7 @@ export function MainWindow() {
               offTexts={settings.historyRetention === "off" ? texts.historyRetention : null}
             />
           )}
+          {view === "settings" && mode.transcriptionMode === "local" && <ModelManager {...modelState} />}
           {view === "dictionary" && <DictionaryView terms={settings.dictionary} snippets={settings.snippets} {...dictionary} />}
           <HotkeySettingsCard
             hotkeys={settings.hotkeys}

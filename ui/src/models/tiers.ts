@@ -54,3 +54,15 @@ export function defaultTiers(): RunnableTiers {
   const unknown = (modelId: string): TierAssignment => ({ modelId, realtimeFactor: 0, predicted: true, downloaded: false, withinBudget: false });
   return { fast: unknown("base"), medium: unknown("small"), slow: unknown("large-v3"), fingerprint: "", benchmarkedAt: "" };
 }
+
+export type TierChoice = "none" | "warning" | "download" | "switch";
+
+// What pressing a tier card does: nothing for the running tier, a question before a slow or a
+// missing model, else the switch at once.
+export function tierChoice(tier: TierId, selectedTier: TierId, tiers: RunnableTiers, models: ModelCatalogEntry[], engineModelId: string): TierChoice {
+  const assignment = tiers[tier];
+  const downloaded = isTierDownloaded(assignment, models);
+  if (tier === selectedTier && downloaded && assignment.modelId === engineModelId) return "none";
+  if (!assignment.withinBudget) return "warning";
+  return downloaded ? "switch" : "download";
+}

@@ -13,6 +13,7 @@ import { chromium } from "playwright-core";
 import { analyticsPageTests } from "./analytics_pages.mjs";
 import { companionPageTests } from "./companion_page_tests.mjs";
 import { historyPageTests } from "./history_pages.mjs";
+import { modelManagerPageTests } from "./model_manager_pages.mjs";
 import { runModeChecks } from "./mode_pages.mjs";
 
 const dist = process.env.PARLUNE_UI_OUT_DIR;
@@ -156,6 +157,7 @@ try {
   await context.close();
 
   await historyPageTests({ browser, origin, check, expectEqual, watch });
+  await modelManagerPageTests({ browser, origin, check, expectEqual, watch });
 
   await check("the workbench: a Local start without an engine is blocked and opens Settings", async () => {
     const c = await browser.newContext();

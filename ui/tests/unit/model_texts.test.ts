@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { HardwareProfile, RunnableTiers, TierAssignment } from "../../src/bridge/native_types";
 import { previewModels } from "../../src/bridge/preview_values";
 import { confirmationTexts, formatMegabytes, previousCatalogEntry, recommendationSummary, tierModelText } from "../../src/models/model_texts";
-import { applyMeasuredTier, defaultTiers, isTierDownloaded, speedText, tierForModel, tierNamesText } from "../../src/models/tiers";
+import { applyMeasuredTier, defaultTiers, isTierDownloaded, speedText, tierChoice, tierForModel, tierNamesText } from "../../src/models/tiers";
 
 const models = previewModels();
 const assign = (modelId: string, patch: Partial<TierAssignment> = {}): TierAssignment => ({
@@ -120,5 +120,22 @@ describe("confirmations", () => {
     ],
   ] as const)("%#", (confirmation, [title, body, confirm]) => {
     expect(confirmationTexts(confirmation, models)).toEqual({ title, body, confirm });
+  });
+});
+
+describe("choosing a tier card", () => {
+  const set = (): RunnableTiers => ({
+    fast: assign("base", { downloaded: false }), medium: assign("small"), slow: assign("large-v3", { withinBudget: false }), fingerprint: "", benchmarkedAt: "",
+  });
+  const installed = models.map((m) => ({ ...m, installed: m.id === "small" || m.id === "large-v3" }));
+  it.each([
+    ["medium", "medium", "small", "none"],
+    ["medium", "medium", "tiny", "switch"],
+    ["medium", "fast", "base", "switch"],
+    ["fast", "medium", "small", "download"],
+    ["slow", "medium", "small", "warning"],
+    ["slow", "slow", "large-v3", "none"],
+  ] as const)("%s while %s runs %s", (tier, selected, engine, expected) => {
+    expect(tierChoice(tier, selected, set(), installed, engine)).toBe(expected);
   });
 });

@@ -1,0 +1,91 @@
+// The model state the main window holds for the model manager: the tiers, the running model
+// operation and the calibration re-run, next to the engine status, catalogue and hardware profile
+// that the window already holds for dictation. The operations read everything through getters that
+// see the newest values, because one operation spans several awaits.
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { runnableTiers } from "../bridge/commands";
+import { errorText } from "../bridge/native_bridge";
+import type { HardwareProfile, ModelCatalogEntry, QuirenStatus, RunnableTiers } from "../bridge/native_types";
+import * as ops from "../models/model_operations";
+import { defaultTiers, type TierId } from "../models/tiers";
+
+export interface ModelStateOptions {
+  status: QuirenStatus;
+  setStatus: (status: QuirenStatus) => void;
+  models: ModelCatalogEntry[];
+  setModels: (models: ModelCatalogEntry[]) => void;
+  profile: HardwareProfile | null;
+  setProfile: (profile: HardwareProfile) => void;
+  selectedTier: TierId;
+  setSelectedTier: (tier: TierId) => void;
+  setStatusMessage: (text: string) => void;
+  reopenWizard: () => void;
+}
+
+interface HeldState {
+  tiers: RunnableTiers;
+  modelOperation: string;
+  rerunStatus: ops.RerunStatus;
+  rerunError: string;
+}
+
+export function useModelState(options: ModelStateOptions) {
+  const [held, setHeld] = useState<HeldState>(() => ({ tiers: defaultTiers(), modelOperation: "", rerunStatus: "idle", rerunError: "" }));
+  const latestHeld = useRef(held);
+  // The window's values as of the last render, overwritten at once by the operations' own writes.
+  const shared = useRef({ status: options.status, models: options.models, selectedTier: options.selectedTier });
+  shared.current = { status: options.status, models: options.models, selectedTier: options.selectedTier };
+  const opts = useRef(options);
+  opts.current = options;
+  const live = useRef(true);
+
+  const ctx = useMemo(() => {
+    const put = (patch: Partial<HeldState>) => {
+      if (!live.current) return;
+      latestHeld.current = { ...latestHeld.current, ...patch };
+      setHeld(latestHeld.current);
+    };
+    const when = <T,>(apply: (value: T) => void) => (value: T) => live.current && apply(value);
+    const shell: ops.ModelShell = {
+      status: () => shared.current.status,
+      setStatus: when((status) => ((shared.current.status = status), opts.current.setStatus(status))),
+      models: () => shared.current.models,
+      setModels: when((models) => ((shared.current.models = models), opts.current.setModels(models))),
+      setProfile: when((profile) => opts.current.setProfile(profile)),
+      tiers: () => latestHeld.current.tiers,
+      setTiers: (tiers) => put({ tiers }),
+      selectedTier: () => shared.current.selectedTier,
+      setSelectedTier: when((tier) => ((shared.current.selectedTier = tier), opts.current.setSelectedTier(tier))),
+      setModelOperation: (modelOperation) => put({ modelOperation }),
+      setMessage: when((text) => opts.current.setStatusMessage(text)),
+      setRerun: (rerunStatus, rerunError) => put({ rerunStatus, rerunError }),
+    };
+    return ops.bridgeContext(shell);
+  }, []);
+
+  useEffect(() => {
+    live.current = true;
+    runnableTiers()
+      .then((tiers) => ctx.shell.setTiers(tiers))
+      .catch((error) => ctx.shell.setMessage(errorText(error, "Unable to load local engine tier cache.")));
+    return () => {
+      live.current = false;
+    };
+  }, [ctx]);
+
+  const actions = useMemo(
+    () => ({
+      runModelAction: (action: ops.ModelAction, modelId: string) => ops.runModelAction(ctx, action, modelId),
+      importLocalModel: (modelId: string, path: string) => ops.importLocalModel(ctx, modelId, path),
+      refreshNativeState: () => ops.refreshNativeState(ctx, () => live.current),
+      switchTier: (tier: TierId) => ops.switchTier(ctx, tier),
+      rerunCalibration: () => ops.rerunCalibration(ctx),
+      reopenWizard: () => opts.current.reopenWizard(),
+    }),
+    [ctx],
+  );
+  const { status, models, profile, selectedTier } = options;
+  return { ...held, status, models, profile, selectedTier, actions };
+}
+
+export type ModelStateHandle = ReturnType<typeof useModelState>;

@@ -1,0 +1,54 @@
+// Every catalogue model with its tiers and its select, delete or download action.
+import type { ModelCatalogEntry, RunnableTiers } from "../bridge/native_types";
+import { tierNamesText } from "../models/tiers";
+
+export interface ModelCatalogProps {
+  models: ModelCatalogEntry[];
+  tiers: RunnableTiers;
+  selectedModelId: string;
+  modelOperation: string;
+  onSelect: (modelId: string) => void;
+  onDelete: (model: ModelCatalogEntry) => void;
+  onDownload: (modelId: string) => void;
+}
+
+export function ModelCatalog(p: ModelCatalogProps) {
+  const busy = p.modelOperation !== "";
+  return (
+    <details class="advanced">
+      <summary>Advanced — full model catalog</summary>
+      <div class="model-catalog">
+        {p.models.map((m) => {
+          const selected = m.id === p.selectedModelId;
+          const classes = ["tier-card", selected && "is-active", m.id === p.tiers.medium.modelId && "is-recommended"];
+          return (
+            <div key={m.id} class={classes.filter(Boolean).join(" ")} role="group" aria-label={m.label}>
+              <span class="name">{m.label}</span>
+              <span class="meta">
+                {m.installed ? "Installed" : m.sizeLabel}
+                {selected && " · Selected"}
+              </span>
+              <span class="tier-assignment">{tierNamesText(m.id, p.tiers)}</span>
+              <div class="model-action-row">
+                {m.installed ? (
+                  <>
+                    <button type="button" disabled={busy || selected} onClick={() => p.onSelect(m.id)}>
+                      {selected ? "Selected" : "Select"}
+                    </button>
+                    <button type="button" disabled={busy} onClick={() => p.onDelete(m)}>
+                      {p.modelOperation === `delete:${m.id}` ? "Deleting" : "Delete"}
+                    </button>
+                  </>
+                ) : (
+                  <button type="button" disabled={busy} onClick={() => p.onDownload(m.id)}>
+                    {p.modelOperation === `download:${m.id}` ? "Downloading" : "Download"}
+                  </button>
+                )}
+              </div>
+            </div>
+          );
+        })}
+      </div>
+    </details>
+  );
+}
