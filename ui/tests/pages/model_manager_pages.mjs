@@ -72,7 +72,6 @@ export async function modelManagerPageTests({ browser, origin, check, expectEqua
   const fire = (event, payload) => page.evaluate(([e, p]) => window.__fire(e, p), [event, payload]);
   const banner = () => page.textContent(".status-banner");
   const tierCard = (name) => page.locator(`.tier-card-row button[aria-label^='${name} tier']`);
-  const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem("parlune-settings-v4")).selectedTier);
 
   await check("model manager: tier cards carry their names, models and badges", async () => {
     await page.waitForFunction(() => document.querySelector(".recommend-card-summary")?.textContent.includes("cores"));
@@ -112,7 +111,7 @@ export async function modelManagerPageTests({ browser, origin, check, expectEqua
     expectEqual(await page.textContent(".inline-confirm p"), "This tier needs base (~142 MB). Download and switch?", "body");
     await page.click(".inline-confirm-actions >> text=Download");
     await page.waitForSelector(".model-download-progress");
-    expectEqual(await stored(), "fast", "selected at once");
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem("parlune-settings-v4")).selectedTier === "fast");
     expectEqual(await page.textContent(".model-download-progress p"), "Downloading Base…", "heading");
     expectEqual(await page.$$eval(".tier-card-row .tier-card", (b) => b.map((x) => x.disabled)), [true, true, true], "cards disabled");
     await page.waitForFunction(() => window.__calls.filter((c) => c.cmd === "event:listen").length >= 4);
