@@ -12,7 +12,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool xcompmgr x11-utils pulseaudio pulseaudio-utils espeak-ng sox sqlite3 minisign
-  desktop-file-utils libglib2.0-bin
+  desktop-file-utils libglib2.0-bin dbus at-spi2-core python3-pyatspi
   python3 nodejs npm chromium
   # fuzzing (scripts/fuzz.sh): clang with its sanitizer and libFuzzer runtimes
   clang libclang-rt-14-dev

@@ -21,6 +21,7 @@
 #include "platform/linux/command_bridge.h"
 #include "platform/linux/deep_links.h"
 #include "platform/linux/main_thread.h"
+#include "platform/linux/page_downloads.h"
 #include "platform/linux/page_scripts.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/web_window.h"
@@ -84,6 +85,7 @@ struct GtkShellHost::Impl {
   GdkPixbuf* icon = nullptr;
   std::vector<std::unique_ptr<WebWindow>> windows;  // main thread only
   std::unique_ptr<BuiltinOperations> builtins;      // main thread only
+  std::unique_ptr<PageDownloads> downloads;
   std::mutex labels_mutex;
   std::set<std::string, std::less<>> labels;  // live windows, for callers on other threads
   std::unique_ptr<SingleInstance> instance;
@@ -97,6 +99,7 @@ struct GtkShellHost::Impl {
   ~Impl() {
     windows.clear();
     instance.reset();
+    downloads.reset();
     if (web_context) g_object_unref(web_context);
     if (icon) g_object_unref(icon);
   }
@@ -248,6 +251,16 @@ util::Status GtkShellHost::build(const config::AppContext& context, ShellHooks h
   impl.web_context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   register_app_scheme(impl.web_context, &impl.context);
+  impl.downloads = std::make_unique<PageDownloads>(
+      impl.web_context,
+      [&impl](WebKitWebView* view) {
+        for (auto& w : impl.windows)
+          if (w->alive() && w->view() == view) return w->label();
+        return std::string();
+      },
+      [&impl](const std::string& label, std::string_view event, const std::string& payload) {
+        impl.deliver(event, label, payload);
+      });
 
   if (impl.context.default_window_icon) impl.icon = pixbuf_of(*impl.context.default_window_icon);
   impl.built = true;
@@ -296,8 +309,7 @@ bool GtkShellHost::emit(std::string_view event, std::string_view target, std::st
     std::lock_guard lock(impl_->labels_mutex);
     if (impl_->labels.empty() || (!target.empty() && !impl_->labels.contains(target))) return false;
   }
-  run_on_main([impl = impl_.get(), target = std::string(target),
-               script = event_dispatch_script(event, payload_json)] {
+  run_on_main([impl = impl_.get(), target = std::string(target), script = event_dispatch_script(event, payload_json)] {
     for (auto& w : impl->windows)
       if (w->alive() && (target.empty() || w->label() == target)) w->run_script(script);
   });

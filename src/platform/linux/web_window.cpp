@@ -8,12 +8,14 @@
 
 #include "platform/linux/app_scheme.h"
 #include "platform/linux/command_bridge.h"
+#include "platform/linux/page_downloads.h"
 #include "platform/linux/page_scripts.h"
 
 namespace platform::linux_backend {
 namespace {
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -23,6 +25,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (is_app_origin(uri)) return FALSE;
+  // A page's own file offered for download (blob or data URL): WebKit turns it into a download,
+  // which the shell's download handling saves or refuses.
+  if (uri && is_page_download_uri(uri) && is_app_origin(webkit_web_view_get_uri(view))) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -46,20 +51,19 @@ WebWindow::WebWindow(const config::WindowDefinition& definition, WebKitWebContex
                      bool load_now)
     : label_(definition.label), definition_(definition), handlers_(std::move(handlers)) {
   content_ = webkit_user_content_manager_new();
-  WebKitUserScript* script =
-      webkit_user_script_new(window_user_script(label_, page_self_test_requested()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(window_user_script(label_, page_self_test_requested()).c_str(),
+                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, kBridgeHandlerName, nullptr);
 
   // One web process for all windows: every view after the first is related to the first.
-  GObject* view = related ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                                               "user-content-manager", content_, "settings",
-                                                               settings, nullptr))
-                          : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                                               "user-content-manager", content_, "settings",
-                                                               settings, nullptr));
+  GObject* view =
+      related ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                                   "user-content-manager", content_, "settings", settings, nullptr))
+              : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                                   "user-content-manager", content_, "settings", settings, nullptr));
   view_ = WEBKIT_WEB_VIEW(view);
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -127,19 +131,18 @@ void WebWindow::connect_signals() {
                    })),
                    this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  message_handler_ = g_signal_connect(
-      content_, "script-message-with-reply-received::parlune",
-      G_CALLBACK((+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                     gpointer data) -> gboolean {
-        auto* self = static_cast<WebWindow*>(data);
-        if (self->alive() && self->handlers_.message) {
-          self->handlers_.message(*self, value, reply);
-        } else {
-          handle_command_message(self->label_, false, value, reply, nullptr);
-        }
-        return TRUE;
-      })),
-      this);
+  message_handler_ = g_signal_connect(content_, "script-message-with-reply-received::parlune",
+                                      G_CALLBACK((+[](WebKitUserContentManager*, JSCValue* value,
+                                                      WebKitScriptMessageReply* reply, gpointer data) -> gboolean {
+                                        auto* self = static_cast<WebWindow*>(data);
+                                        if (self->alive() && self->handlers_.message) {
+                                          self->handlers_.message(*self, value, reply);
+                                        } else {
+                                          handle_command_message(self->label_, false, value, reply, nullptr);
+                                        }
+                                        return TRUE;
+                                      })),
+                                      this);
 }
 
 bool WebWindow::on_app_origin() const { return view_ && is_app_origin(webkit_web_view_get_uri(view_)); }
@@ -169,7 +172,8 @@ void WebWindow::load() {
 }
 
 void WebWindow::run_script(const std::string& script) {
-  if (view_) webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (view_)
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace platform::linux_backend

@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+"""Presses and reads controls of the program's pages by accessible name over AT-SPI. Run with the
+system's Python (which has pyatspi) on the test's private session bus:
+
+  atspi_driver.py press NAME [INDEX]   presses the INDEX-th (default 0) control named NAME
+  atspi_driver.py count NAME           prints how many controls are named NAME
+  atspi_driver.py text PART            exits 0 when a shown text contains PART
+
+Exits 3 when nothing matches (the caller retries); never waits itself."""
+
+import sys
+
+import pyatspi
+
+
+def application():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        if app is not None and (app.name or "").lower() == "parlune":
+            return app
+    return None
+
+
+def walk(node, depth=0):
+    if node is None or depth > 60:
+        return
+    yield node
+    try:
+        children = list(node)
+    except Exception:
+        return
+    for child in children:
+        yield from walk(child, depth + 1)
+
+
+def named(app, name):
+    return [n for n in walk(app) if n.name == name and n.getRole() in
+            (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_LINK)]
+
+
+def main(argv):
+    app = application()
+    if app is None:
+        return 3
+    command, value = argv[1], argv[2]
+    if command == "count":
+        print(len(named(app, value)))
+        return 0
+    if command == "press":
+        found = named(app, value)
+        index = int(argv[3]) if len(argv) > 3 else 0
+        if len(found) <= index:
+            return 3
+        action = found[index].queryAction()
+        action.doAction(0)
+        return 0
+    if command == "text":
+        for node in walk(app):
+            try:
+                text = node.queryText().getText(0, -1)
+            except Exception:
+                continue
+            if value in text:
+                return 0
+        return 3
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
