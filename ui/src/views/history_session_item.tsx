@@ -1,5 +1,7 @@
 // One saved dictation in the history list: title, text, details and its actions. Only the export
-// stays available while another history operation runs.
+// stays available while another history operation runs. An entry renders again only when its
+// session or the busy state changes, so a search keystroke costs the entries that appear.
+import { Component } from "preact";
 import type { LocalSession } from "../bridge/native_types";
 import type { CopyKind } from "../history/history_store";
 import { sessionDetails } from "../history/session_search";
@@ -15,7 +17,17 @@ interface Props {
   onExport: (session: LocalSession) => void;
 }
 
-export function HistorySessionItem({ session: s, idle, onDelete, onCopy, onPaste, onExport }: Props) {
+export class HistorySessionItem extends Component<Props> {
+  shouldComponentUpdate(next: Props) {
+    return next.session !== this.props.session || next.idle !== this.props.idle;
+  }
+
+  render() {
+    return <Entry {...this.props} />;
+  }
+}
+
+function Entry({ session: s, idle, onDelete, onCopy, onPaste, onExport }: Props) {
   return (
     <li class="session-item">
       <h3>{s.title}</h3>
