@@ -126,6 +126,11 @@ export async function historyPageTests({ browser, origin, check, expectEqual, wa
     await page.click(".snippet-form >> text=Add");
     await page.click("[aria-label='Remove snippet drop']");
     await page.click("[aria-label='Remove dictionary term Helm']");
+    // The root writes its settings after the render; reload only once the write happened.
+    await page.waitForFunction(() => {
+      const s = JSON.parse(localStorage.getItem("parlune-settings-v4") ?? "{}");
+      return s.dictionary?.length === 1 && s.snippets?.length === 1;
+    });
     await page.reload();
     await page.click(".app-nav button >> text=Dictionary");
     await page.waitForSelector(".dictionary-grid");
