@@ -3,9 +3,17 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace platform {
+
+// A rectangle of a window's content in its logical (page) pixels.
+struct RegionRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const RegionRect&) const = default;
+};
 
 class Desktop {
  public:
@@ -17,6 +25,12 @@ class Desktop {
   virtual void unminimize(std::string_view label) = 0;
   virtual void focus(std::string_view label) = 0;
   virtual void hide(std::string_view label) = 0;
+
+  // The parts of a window that take the pointer and are drawn; everything else lets clicks through
+  // to the window below. No region makes the whole window solid again. Backends without shaped
+  // windows ignore it.
+  virtual void set_pointer_region(std::string_view /*label*/,
+                                  const std::optional<std::vector<RegionRect>>& /*region*/) {}
 
   // Sends an event with a compact JSON payload to one window, or to all windows when `target` is
   // empty. Returns false when it could not be delivered. Any thread.

@@ -13,6 +13,7 @@ Answer stop_dictation(const App&, CommandArgs&) { return value(std::string("Dict
 Answer companion_set_hit_shapes(const App& app, CommandArgs& args) {
   PARLUNE_ARG(shapes, std::vector<records::HitShape>, "shapes");
   PARLUNE_ARG(solid, bool, "solid");
+  app.desktop().set_pointer_region("companion", shell::pointer_region(shapes, solid));
   shell::companion_set_hit_shapes(app.state().companion_hits, std::move(shapes), solid);
   return null_answer();
 }

@@ -19,6 +19,9 @@ namespace {
 
 constexpr const char* kMovedEvent = "shell://window-moved";
 constexpr const char* kShortcutEvent = "shell://global-shortcut";
+constexpr const char* kDragEndedEvent = "shell://window-drag-ended";
+constexpr guint kDragPollMs = 40;
+constexpr int kDragPollLimit = 3000;  // two minutes; a drag held longer is not watched further
 constexpr double kMaxCoordinate = 1'000'000;
 
 using Args = json::Value;
@@ -186,6 +189,61 @@ void BuiltinOperations::watch_moves(WebWindow& window) {
       watch, +[](gpointer data, GClosure*) { delete static_cast<Watch*>(data); }, static_cast<GConnectFlags>(0));
 }
 
+namespace {
+
+// Tells the web view that the button is up, as it saw the press but never the release.
+void release_button(GtkWidget* widget, GdkDevice* pointer) {
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (!window || !pointer) return;
+  GdkEvent* event = gdk_event_new(GDK_BUTTON_RELEASE);
+  event->button.window = GDK_WINDOW(g_object_ref(window));
+  event->button.send_event = TRUE;
+  event->button.time = GDK_CURRENT_TIME;
+  event->button.button = 1;
+  event->button.state = GDK_BUTTON1_MASK;
+  gdk_window_get_device_position_double(window, pointer, &event->button.x, &event->button.y, nullptr);
+  int root_x = 0, root_y = 0;
+  gdk_device_get_position(pointer, nullptr, &root_x, &root_y);
+  event->button.x_root = root_x;
+  event->button.y_root = root_y;
+  gdk_event_set_device(event, pointer);
+  gtk_widget_event(widget, event);
+  gdk_event_free(event);
+}
+
+}  // namespace
+
+// The window manager holds the pointer during a move it runs, so the page never sees the button go
+// up; the button state is polled instead, and the end is told to the view and to the window's page.
+void BuiltinOperations::watch_drag_end(const std::string& label, GdkDevice* pointer) {
+  struct Watch {
+    std::function<bool(std::string_view, std::string_view, std::string_view)> emit;
+    std::function<WebWindow*(std::string_view)> find_window;
+    std::string label;
+    GdkDevice* pointer;
+    int ticks = 0;
+  };
+  auto* watch = new Watch{hooks_.emit, hooks_.find_window, label, pointer};
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, kDragPollMs,
+      +[](gpointer data) -> gboolean {
+        auto* watch = static_cast<Watch*>(data);
+        GdkModifierType mask{};
+        if (watch->pointer)
+          gdk_window_get_device_position(gdk_get_default_root_window(), watch->pointer, nullptr, nullptr, &mask);
+        if ((mask & GDK_BUTTON1_MASK) && ++watch->ticks < kDragPollLimit) return G_SOURCE_CONTINUE;
+        WebWindow* window = watch->find_window ? watch->find_window(watch->label) : nullptr;
+        if (window && window->view()) release_button(GTK_WIDGET(window->view()), watch->pointer);
+        json::Writer out(json::Layout::compact);
+        out.begin_object();
+        out.key("label"), out.string(watch->label);
+        out.end_object();
+        if (watch->emit) watch->emit(kDragEndedEvent, watch->label, out.take());
+        return G_SOURCE_REMOVE;
+      },
+      watch, +[](gpointer data) { delete static_cast<Watch*>(data); });
+}
+
 util::Result<std::string> BuiltinOperations::run(const std::string& caller, const std::string& name,
                                                  const std::string& args_json) {
   auto parsed = json::parse(args_json.empty() ? "{}" : args_json);
@@ -276,6 +334,7 @@ util::Result<std::string> BuiltinOperations::run(const std::string& caller, cons
       int x = 0, y = 0;
       if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
       gtk_window_begin_move_drag(gtk, 1, x, y, gtk_get_current_event_time());
+      watch_drag_end(*label, pointer);
       return std::string("null");
     }
     return util::error(name + " is not available on this platform.");

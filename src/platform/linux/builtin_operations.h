@@ -5,6 +5,8 @@
 // with the shell's not-allowed text. Main thread only; each call is answered before invoke returns.
 #pragma once
 
+#include <gdk/gdk.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +43,8 @@ class BuiltinOperations {
 
  private:
   util::Result<std::string> run(const std::string& caller, const std::string& name, const std::string& args_json);
+  // Sends "shell://window-drag-ended" {label} to the window's page once the move it started ends.
+  void watch_drag_end(const std::string& label, GdkDevice* pointer);
 
   const config::AppContext& context_;
   Hooks hooks_;

@@ -304,6 +304,10 @@ void GtkShellHost::hide(std::string_view label) {
   if (auto* w = impl_->find(label)) w->hide();
 }
 
+void GtkShellHost::set_pointer_region(std::string_view label, const std::optional<std::vector<RegionRect>>& region) {
+  if (auto* w = impl_->find(label)) w->set_pointer_region(region);
+}
+
 bool GtkShellHost::emit(std::string_view event, std::string_view target, std::string_view payload_json) {
   {
     std::lock_guard lock(impl_->labels_mutex);

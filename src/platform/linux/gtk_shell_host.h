@@ -29,6 +29,7 @@ class GtkShellHost : public platform::ShellHost {
   void unminimize(std::string_view label) override;
   void focus(std::string_view label) override;
   void hide(std::string_view label) override;
+  void set_pointer_region(std::string_view label, const std::optional<std::vector<RegionRect>>& region) override;
   bool emit(std::string_view event, std::string_view target, std::string_view payload_json) override;
   void post_to_main(std::function<void()> task) override;
   void exit(int code) override;

@@ -32,6 +32,10 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   return TRUE;
 }
 
+// An undecorated, always-on-top window kept out of the task bar is an overlay beside the user's work:
+// it must never take the focus from the application the user types into.
+bool is_overlay(const config::WindowDefinition& d) { return !d.decorations && d.always_on_top && d.skip_taskbar; }
+
 guint32 server_time(GtkWidget* window) {
   guint32 now = gtk_get_current_event_time();
   GdkWindow* gdk_window = gtk_widget_get_window(window);
@@ -106,6 +110,11 @@ void WebWindow::apply(const config::WindowDefinition& d, GdkPixbuf* icon) {
   gtk_window_set_skip_taskbar_hint(w, d.skip_taskbar);
   gtk_window_set_skip_pager_hint(w, d.skip_taskbar);
   gtk_window_set_focus_on_map(w, d.focus);
+  if (is_overlay(d)) {
+    gtk_window_set_type_hint(w, GDK_WINDOW_TYPE_HINT_UTILITY);
+    gtk_window_set_accept_focus(w, FALSE);
+    gtk_window_set_focus_on_map(w, FALSE);
+  }
   if (icon) gtk_window_set_icon(w, icon);
   if (d.transparent) {
     GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_));
@@ -169,6 +178,25 @@ void WebWindow::load() {
   if (!view_ || load_started_) return;
   load_started_ = true;
   webkit_web_view_load_uri(view_, app_page_url(definition_.url).c_str());
+}
+
+void WebWindow::set_pointer_region(const std::optional<std::vector<RegionRect>>& rects) {
+  if (!window_) return;
+  if (!rects) {
+    gtk_widget_input_shape_combine_region(window_, nullptr);
+    gtk_widget_shape_combine_region(window_, nullptr);
+    return;
+  }
+  cairo_region_t* region = cairo_region_create();
+  for (const auto& r : *rects) {
+    cairo_rectangle_int_t rect{r.x, r.y, r.width, r.height};
+    cairo_region_union_rectangle(region, &rect);
+  }
+  // The window manager copies only the bounding shape to its frame, so both are set; without a
+  // compositor the bounding shape is also what keeps the overlay from showing an opaque square.
+  gtk_widget_input_shape_combine_region(window_, region);
+  gtk_widget_shape_combine_region(window_, region);
+  cairo_region_destroy(region);
 }
 
 void WebWindow::run_script(const std::string& script) {

@@ -7,9 +7,12 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "config/app_context.h"
+#include "platform/desktop.h"
 
 namespace platform::linux_backend {
 
@@ -60,6 +63,8 @@ class WebWindow {
   void run_script(const std::string& script);
   // Starts loading the application page, once.
   void load();
+  // Shapes the window to the region (input and bounding shape); none restores the full window.
+  void set_pointer_region(const std::optional<std::vector<RegionRect>>& region);
 
  private:
   void apply(const config::WindowDefinition& definition, GdkPixbuf* icon);

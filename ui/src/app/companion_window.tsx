@@ -48,6 +48,10 @@ function boxOf(element: HTMLElement | null): Box | null {
   return { left: r.left, top: r.top, width: r.width, height: r.height };
 }
 
+// Releasing a captured pointer or swapping the layout under it also reports a leave; only a pointer
+// that really left the window counts.
+const outsidePage = (e: PointerEvent) => e.clientX < 0 || e.clientY < 0 || e.clientX >= window.innerWidth || e.clientY >= window.innerHeight;
+
 const gestureFree = (target: EventTarget | null) => target instanceof Element && target.closest("[data-gesture-free]") !== null;
 
 function subscribeAll(subscriptions: Array<Promise<Unsubscribe>>): () => void {
@@ -164,11 +168,16 @@ export function CompanionWindow() {
       data-motion={snapshot.motion}
       data-phase={phase}
       aria-label="Parlune floating recording status"
-      onPointerDown={(e) => e.button === 0 && !gestureFree(e.target) && gestures.pointerDown(e.screenX, e.screenY)}
+      onPointerDown={(e) => {
+        if (e.button !== 0 || gestureFree(e.target)) return;
+        // Moves that leave the small window while the button is held still belong to this press.
+        e.currentTarget.setPointerCapture?.(e.pointerId);
+        gestures.pointerDown(e.screenX, e.screenY);
+      }}
       onPointerMove={(e) => gestures.pointerMove(e.screenX, e.screenY)}
       onPointerUp={() => gestures.pointerUp()}
       onPointerCancel={() => gestures.pointerUp()}
-      onPointerLeave={() => menuOpen && scheduleClose()}
+      onPointerLeave={(e) => menuOpen && outsidePage(e) && scheduleClose()}
       onPointerEnter={cancelClose}
     >
       {menuOpen ? (

@@ -13,6 +13,8 @@ import { countWords } from "../cleanup/word_count";
 import { DictationController } from "../dictation/dictation_controller";
 import type { DictationState } from "../dictation/dictation_state";
 import { formatShortcut } from "../hotkeys/shortcut_format";
+import { enableCompanionForDictation } from "../companion/dictation_snapshot";
+import { useCompanionLink } from "../companion/use_companion_link";
 import { normalizeHotkeys } from "../hotkeys/shortcut_text";
 import { TranscriptionModeStore } from "../mode/transcription_mode";
 import { loadSettings, saveRootSettings, type AppSettings } from "../settings/settings_store";
@@ -89,7 +91,10 @@ export function MainWindow() {
           saveSession: async (fields) => void (await history.current?.store.save(fields)),
           newestSessionText: () => history.current?.store.state.sessions[0]?.text ?? null,
           refreshEngineStatus: () => void quirenStatus().then((s) => mounted.current && setEngineStatus(s), () => {}),
-          enableCompanion: () => setSettings((s) => (s.companionEnabled ? s : { ...s, companionEnabled: true })),
+          enableCompanion: () => {
+            enableCompanionForDictation();
+            setSettings((s) => (s.companionEnabled ? s : { ...s, companionEnabled: true }));
+          },
           openSettings: () => setView("settings"),
         }),
       ),
@@ -140,6 +145,16 @@ export function MainWindow() {
     reopenWizard: () => change({ onboardingCompleted: false }),
   });
   const platform = profile?.platform ?? null;
+  useCompanionLink({
+    settings: { ...settings, ...pickMode(mode) },
+    changeSettings: change,
+    dictation,
+    texts,
+    status: dictation.statusMessage,
+    setStatus: (message) => controller.updateStatusMessage(() => message),
+    openSettings: () => setView("settings"),
+    formatShortcut: (shortcut) => formatShortcut(shortcut, platform),
+  });
   const language = resolveSpeechLanguage(settings.language, dictation.liveText);
   const title =
     (dictation.activeEngine ?? modeStore.engineForStart()) === "nimbra" ? texts.nimbraDictationTitle : texts.dictationTitle;

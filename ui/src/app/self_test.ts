@@ -106,6 +106,8 @@ async function mainChecks(): Promise<void> {
   // Last, as it shows the companion for a moment; "done" is logged once it is hidden again.
   await step("companion-size", async () => {
     const companion = windowHandle("companion");
+    // The main page may have shown it already; the first reading is of the hidden window.
+    await companion.hide();
     await companion.setSize(240, 100);
     const hidden = await companion.outerSize();
     // Shown, the window takes the size when the window manager confirms it.

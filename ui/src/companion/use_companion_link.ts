@@ -10,6 +10,7 @@ import type { AppSettings } from "../settings/settings_store";
 import type { Texts } from "../texts/display_languages";
 import { CompanionDelivery } from "./companion_delivery";
 import { emitCompanionState, findCompanionWindow } from "./companion_shell";
+import { connectDictationCompanion } from "./dictation_snapshot";
 import { buildCompanionSnapshot, type CompanionEngine, type CompanionSnapshot, type PasteOutcome } from "./companion_snapshot";
 import { companionRequestEvents, handleCompanionRequest, hiddenUntilNextDictationText } from "./companion_requests";
 import { buildTrayStatus } from "./tray_status";
@@ -158,5 +159,9 @@ export function useCompanionLink(o: CompanionLinkOptions): CompanionLink {
     setHidden(false);
     if (!latest.current.settings.companionEnabled) latest.current.changeSettings({ companionEnabled: true });
   }, []);
+  useEffect(() => {
+    connectDictationCompanion({ push: pushCompanionState, enable: enableCompanion });
+    return () => connectDictationCompanion(null);
+  }, [pushCompanionState, enableCompanion]);
   return { pushCompanionState, showCompanion, enableCompanion };
 }

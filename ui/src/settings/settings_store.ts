@@ -255,6 +255,24 @@ export function retentionPolicy(retention: AppSettings["historyRetention"]): Pru
 
 const avatarTypes = ["image/png", "image/jpeg", "image/webp", "image/gif"];
 
+// What the web view's local storage holds per origin: 5 MiB counted in characters (UTF-16 code
+// units) of keys and values together, measured in WebKitGTK. A write beyond it fails, and the save
+// only logs that, so an image that cannot be kept is refused before anything is written.
+export const localStorageQuota = 5 * 1024 * 1024;
+export const avatarTooLargeForStorage = "This image is too large to keep with your settings. Choose a smaller image.";
+
+// True when the record, saved, stays within the quota beside everything else the page keeps there.
+export function settingsFitStorage(settings: AppSettings, store: Storage | undefined = storage()): boolean {
+  if (!store) return true;
+  const replaced = new Set<string>([settingsKey, ...legacySettingsKeys]);
+  let used = settingsKey.length + JSON.stringify(sanitizeSettings(settings, false)).length;
+  for (let i = 0; i < store.length; i++) {
+    const key = store.key(i);
+    if (key !== null && !replaced.has(key)) used += key.length + (store.getItem(key)?.length ?? 0);
+  }
+  return used <= localStorageQuota;
+}
+
 function readAsDataUrl(file: Blob): Promise<unknown> {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
@@ -279,6 +297,9 @@ export async function loadCustomAvatar(
   if (typeof dataUrl !== "string") throw new Error("Unable to read avatar image.");
   const record = sanitizeCustomAvatar({ dataUrl, name: file.name, updatedAt: new Date().toISOString() });
   if (!record) throw new Error("Choose a PNG, JPG, WebP, or GIF image under 1.5 MB.");
+  if (!settingsFitStorage({ ...loadSettings(), customCompanionAvatar: record, companionAvatar: "custom" })) {
+    throw new Error(avatarTooLargeForStorage);
+  }
   return record;
 }
 

@@ -133,6 +133,17 @@ describe("loadCustomAvatar", () => {
     const record = await loadCustomAvatar(file(1_500_000, "image/png"), reader(png(2_000_000)));
     expect(record.name).toBe("me.png");
   });
+  it("refuses an image that would not fit beside the rest of the stored settings, writing nothing", async () => {
+    const words = Array.from({ length: 8000 }, (_, i) => `term-${i}-${"x".repeat(300)}`);
+    store.setItem(settingsKey, JSON.stringify({ ...defaultSettings(), dictionary: words }));
+    store.setItem("parlune-history-cache", "y".repeat(400_000));
+    const before = store.getItem(settingsKey);
+    await expect(loadCustomAvatar(file(1_500_000, "image/png"), reader(png(2_000_000)))).rejects.toThrow(
+      "This image is too large to keep with your settings. Choose a smaller image.",
+    );
+    expect(store.getItem(settingsKey)).toBe(before);
+    expect(await loadCustomAvatar(file(10_000, "image/png"), reader(png(13_000)))).toBeTruthy();
+  });
   it("refuses a data URL of the wrong form", async () => {
     await expect(loadCustomAvatar(file(10, "image/png"), reader("data:text/html;base64,AAAA"))).rejects.toThrow(
       "Choose a PNG, JPG, WebP, or GIF image under 1.5 MB.",
