@@ -23,5 +23,5 @@ export function animationLoop(element: SVGSVGElement, def: AvatarDefinition, mot
     if (next !== null && next !== summary) element.setAttribute("data-motion", (summary = next));
   };
   draw(0);
-  return runWhileVisible(element, draw);
+  return runWhileVisible(element, draw, () => animator.nextFrameDelay());
 }

@@ -30,6 +30,10 @@ export const motionEnergy: Record<string, number> = { quiet: 0.35, natural: 1, l
 const blinkPeriod: Record<RigKind, number> = { people: 5.9, pet: 5.7, part: 5.3 };
 const smoothingRate: Record<string, number> = { iris: 14, marcus: 19 };
 export const doneLength = 2.5;
+// How often the resting pose is redrawn, and a blink's frames, in seconds: measured, each redraw of
+// the overlay costs about 10 ms of processor time, so rest draws about two frames a second.
+export const restingStep = 1;
+const blinkStep = 0.08;
 
 const TAU = Math.PI * 2;
 const wave = (t: number, period: number) => Math.sin((TAU * t) / period);
@@ -228,10 +232,32 @@ export class Animator {
     return this.def.family === "pixel";
   }
 
-  // Advances by `dt` seconds (capped at 0.05) and returns the pose to draw.
+  // Advances by `dt` seconds (capped at 0.05, or at the resting step while at rest) and returns the
+  // pose to draw.
   step(dt: number): Pose {
-    this.time += Math.min(Math.max(dt, 0), 0.05);
-    return this.frame(this.time, Math.min(Math.max(dt, 0), 0.06));
+    const cap = this.resting() ? restingStep + 0.1 : 0.05;
+    const advance = Math.min(Math.max(dt, 0), cap);
+    this.time += advance;
+    return this.frame(this.time, Math.min(advance, 0.06));
+  }
+
+  // Seconds until the next frame is worth drawing: 0 (the next display frame) while anything moves
+  // quickly; at rest only the slow breathing and sway go on, drawn a few times a second, with the
+  // blinks at full rate. Painting the overlay is what costs, so rest is kept cheap.
+  nextFrameDelay(): number {
+    if (!this.resting() || this.pixel) return 0;
+    const period = blinkPeriod[this.def.rig];
+    const untilBlink = period - 0.25 - (this.time % period);
+    if (untilBlink <= 0) return blinkStep;
+    return Math.min(restingStep, untilBlink);
+  }
+
+  private resting(): boolean {
+    if (this.energy === 0) return false;
+    if (this.reaction === "idle") return true;
+    if (this.reaction === "done") return this.time >= doneLength + 0.5;
+    if (this.reaction === "hello") return this.time >= helloLength(this.def.id) + 0.5;
+    return false;
   }
 
   // The still neutral pose: time 0, idle, no energy, no smoothing.
