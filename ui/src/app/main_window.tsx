@@ -145,8 +145,9 @@ export function MainWindow() {
     reopenWizard: () => change({ onboardingCompleted: false }),
   });
   const platform = profile?.platform ?? null;
+  const companionSettings = useMemo(() => ({ ...settings, ...pickMode(mode) }), [settings, mode]);
   useCompanionLink({
-    settings: { ...settings, ...pickMode(mode) },
+    settings: companionSettings,
     changeSettings: change,
     dictation,
     texts,

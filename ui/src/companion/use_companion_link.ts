@@ -104,9 +104,14 @@ export function useCompanionLink(o: CompanionLinkOptions): CompanionLink {
     [],
   );
   const [hidden, setHidden] = useState(false);
-  const snapshot = useMemo(() => snapshotOf(o, o.dictation, o.settings.companionEnabled), [o.settings, o.dictation, o.texts]);
+  const desktop = isDesktopRuntime();
+  const snapshot = useMemo(
+    () => (desktop ? snapshotOf(o, o.dictation, o.settings.companionEnabled) : null),
+    [desktop, o.settings, o.dictation, o.texts],
+  );
 
   useEffect(() => {
+    if (!snapshot) return;
     let live = true;
     delivery.sync(snapshot, hidden).then((failure) => {
       if (live && failure && !latest.current.status) latest.current.setStatus(failure);
