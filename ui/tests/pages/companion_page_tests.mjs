@@ -1,6 +1,7 @@
 // Page tests of the companion overlay with a fake bridge: every avatar in both themes, the layouts'
 // window sizes and hit shapes, the menu, the custom image fallbacks, and screenshots of the overlay
 // in recording, processing, complete and error kept for a person to look at.
+import { fakeShellEvents } from "./fake_shell_events.mjs";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 
@@ -9,19 +10,6 @@ const avatars = ["mimo", "dog", "cat", "iris", "marcus", "toto", "byte", "orbit"
 // The shell's window script and bridge, played by the test: commands are recorded and answered,
 // events are delivered with window.__fire.
 function fakeShell() {
-  window.__calls = [];
-  const listeners = new Map();
-  Object.defineProperty(window, "__parlune_window", { value: "companion" });
-  Object.defineProperty(window, "__parlune_listen", {
-    value: (event, callback) => {
-      if (!listeners.has(event)) listeners.set(event, new Set());
-      listeners.get(event).add(callback);
-      return () => listeners.get(event).delete(callback);
-    },
-  });
-  window.__fire = (event, payload) => {
-    for (const callback of listeners.get(event) ?? []) callback({ event, id: 1, payload });
-  };
   const monitor = { name: "test", position: { x: 0, y: 0 }, size: { width: 1920, height: 1080 }, workArea: { position: { x: 0, y: 0 }, size: { width: 1920, height: 1040 } }, scaleFactor: 1 };
   const answers = {
     "window:outer_position": { x: 1592, y: 300 },
@@ -64,6 +52,7 @@ export async function companionPageTests({ browser, origin, check, expectEqual, 
   const context = await browser.newContext({ viewport: { width: 360, height: 240 } });
   const page = await context.newPage();
   const seen = await watch(page);
+  await page.addInitScript(fakeShellEvents, "companion");
   await page.addInitScript(fakeShell);
   await page.goto(`${origin}/`);
   await page.waitForSelector(".companion-shell");

@@ -1,22 +1,10 @@
 // Page tests of the model manager with a test-only fake shell: the confirmations, a tier download
 // fed by download events (bar, sizes, backup source, cancel), and the smaller-model offer after a
 // failed download. Commands are recorded; a download answers only when the test settles it.
+import { fakeShellEvents } from "./fake_shell_events.mjs";
 
 function fakeShell() {
-  window.__calls = [];
   window.__pending = {};
-  const listeners = new Map();
-  Object.defineProperty(window, "__parlune_window", { value: "main" });
-  Object.defineProperty(window, "__parlune_listen", {
-    value: (event, callback) => {
-      if (!listeners.has(event)) listeners.set(event, new Set());
-      listeners.get(event).add(callback);
-      return () => listeners.get(event).delete(callback);
-    },
-  });
-  window.__fire = (event, payload) => {
-    for (const callback of listeners.get(event) ?? []) callback({ event, id: 1, payload });
-  };
   const status = (modelId) => ({
     ready: true, binaryPath: "/x/whisper-cli", modelPath: `/m/ggml-${modelId}.bin`, modelId, modelName: modelId, backend: "cpu",
     backendLabel: "CPU optimized", accelerationStatus: "cpu-active", gpuDetected: false, gpuBackendAvailable: false,
@@ -64,6 +52,7 @@ export async function modelManagerPageTests({ browser, origin, check, expectEqua
   const context = await browser.newContext();
   const page = await context.newPage();
   const seen = await watch(page);
+  await page.addInitScript(fakeShellEvents, "main");
   await page.addInitScript(fakeShell);
   await page.goto(`${origin}/`);
   await page.click(".app-nav button >> text=Settings");
