@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/x11_errors.h"
 #include "support/private_display.h"
 
 namespace {
@@ -26,6 +27,9 @@ namespace {
 class X11ClipboardTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // As the program does first thing in main: without the filter, an expected error on the
+    // clipboard's own connection (a window that went away) ends the process.
+    platform::linux_backend::init_x11_for_threads();
     display_ = new testing_support::PrivateDisplay();
     if (!display_->name().empty()) setenv("DISPLAY", display_->name().c_str(), 1);
   }
