@@ -11,6 +11,7 @@ import { createServer } from "node:http";
 import { extname, join, normalize } from "node:path";
 import { chromium } from "playwright-core";
 import { analyticsPageTests } from "./analytics_pages.mjs";
+import { companionLibraryPageTests } from "./companion_library_pages.mjs";
 import { companionPageTests } from "./companion_page_tests.mjs";
 import { historyPageTests } from "./history_pages.mjs";
 import { modelManagerPageTests } from "./model_manager_pages.mjs";
@@ -239,6 +240,7 @@ try {
   });
 
   await companionPageTests({ browser, origin, check, expectEqual, watch });
+  await companionLibraryPageTests({ browser, serve, policy, check, expectEqual, watch });
   await runModeChecks({ browser, origin, check, watch, expectEqual });
   await analyticsPageTests({ browser, origin, check, expectEqual, watch });
 } finally {
