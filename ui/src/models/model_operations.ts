@@ -2,7 +2,10 @@
 // import and a calibration re-run. They read and write the shell's state through `ModelShell`, so
 // the workbench's tier picker and the model manager run the very same steps. A download that ends
 // cancelled, failed or unverified never selects its model: only a ready status naming the model
-// counts as done.
+// counts as done. A tier change reports its download and measurement to the usage statistics, which
+// decide for themselves whether anything is sent.
+import { analyticsEmitter } from "../analytics/analytics_instance";
+import type { AnalyticsEvent } from "../analytics/analytics_schema";
 import * as bridge from "../bridge/commands";
 import { errorText, isDesktopRuntime } from "../bridge/native_bridge";
 import type { HardwareProfile, ModelCatalogEntry, QuirenStatus, RunnableTiers } from "../bridge/native_types";
@@ -25,7 +28,6 @@ export interface ModelShell {
   setModelOperation(operation: string): void;
   setMessage(text: string): void;
   setRerun(status: RerunStatus, error: string): void;
-  usage?(event: string, properties: Record<string, string>): void;
 }
 
 export type ModelCommands = Pick<
@@ -43,15 +45,24 @@ export type ModelCommands = Pick<
   | "rerunBenchmark"
 >;
 
+export type ModelUsageFields = { modelTier: TierId; modelId: string; errorCode?: "model_download_failed" };
+
 export interface ModelContext {
   shell: ModelShell;
   commands: ModelCommands;
   desktop: () => boolean;
   now: () => Date;
+  usage: (event: AnalyticsEvent, fields: ModelUsageFields) => void;
 }
 
 export function bridgeContext(shell: ModelShell): ModelContext {
-  return { shell, commands: bridge, desktop: isDesktopRuntime, now: () => new Date() };
+  return {
+    shell,
+    commands: bridge,
+    desktop: isDesktopRuntime,
+    now: () => new Date(),
+    usage: (event, fields) => analyticsEmitter().emit(event, fields),
+  };
 }
 
 export const pausedText = "Download paused — resume it anytime from the model list.";
@@ -87,9 +98,9 @@ export async function refreshNativeState(ctx: ModelContext, live: () => boolean 
 // Downloads and measures a tier's missing model; false when the tier change must be rolled back.
 async function fetchTierModel(ctx: ModelContext, tier: TierId, modelId: string): Promise<boolean> {
   const { shell, commands } = ctx;
-  const usage = { modelTier: tier, modelId };
+  const usage: ModelUsageFields = { modelTier: tier, modelId };
   shell.setModelOperation(`download:${modelId}`);
-  shell.usage?.("model_download_started", usage);
+  ctx.usage("model_download_started", usage);
   try {
     const status = await commands.downloadQuirenModel(modelId);
     await storeStatus(ctx, status);
@@ -97,7 +108,7 @@ async function fetchTierModel(ctx: ModelContext, tier: TierId, modelId: string):
       shell.setMessage(pausedText);
       return false;
     }
-    shell.usage?.("model_download_completed", usage);
+    ctx.usage("model_download_completed", usage);
     const factor = await commands.benchmarkTier(modelId);
     let tiers: RunnableTiers;
     if (tier === "medium") tiers = await commands.finalizeCalibration(factor, modelId);
@@ -106,10 +117,10 @@ async function fetchTierModel(ctx: ModelContext, tier: TierId, modelId: string):
       await commands.writeRunnableTiers(tiers);
     }
     shell.setTiers(tiers);
-    shell.usage?.("benchmark_completed", usage);
+    ctx.usage("benchmark_completed", usage);
     return true;
   } catch (error) {
-    shell.usage?.("model_download_failed", { ...usage, errorCode: "model_download_failed" });
+    ctx.usage("model_download_failed", { ...usage, errorCode: "model_download_failed" });
     shell.setMessage(errorText(error, "Failed to switch tier."));
     return false;
   } finally {

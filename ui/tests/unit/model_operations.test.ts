@@ -1,8 +1,10 @@
 import { describe, expect, it, vi } from "vitest";
+import { isValidAnalyticsPayload } from "../../src/analytics/analytics_schema";
 import type { ModelCatalogEntry, QuirenStatus, RunnableTiers } from "../../src/bridge/native_types";
 import { previewModels, previewStatus } from "../../src/bridge/preview_values";
 import { importLocalModel, rerunCalibration, runModelAction, switchTier, type ModelCommands, type ModelContext, type RerunStatus } from "../../src/models/model_operations";
 import type { TierId } from "../../src/models/tiers";
+import { fakeAnalytics, settle } from "./analytics/fake_analytics";
 
 const now = new Date("2026-04-02T08:00:00.000Z");
 const status = (modelId: string, ready = true): QuirenStatus => ({ ...previewStatus, ready, modelId, modelName: modelId, message: "" });
@@ -14,7 +16,9 @@ const tiersWith = (downloaded: string[]): RunnableTiers => {
 };
 
 // A shell holding its state in plain fields, and commands recorded as they are called.
-function harness(options: { installed?: string[]; current?: string; tiers?: RunnableTiers; desktop?: boolean; commands?: Partial<ModelCommands> } = {}) {
+function harness(
+  options: { installed?: string[]; current?: string; tiers?: RunnableTiers; desktop?: boolean; commands?: Partial<ModelCommands>; usage?: ModelContext["usage"] } = {},
+) {
   const installed = options.installed ?? ["tiny"];
   const state = {
     status: status(options.current ?? "tiny"),
@@ -57,11 +61,11 @@ function harness(options: { installed?: string[]; current?: string; tiers?: Runn
       setModelOperation: (op) => state.operations.push(op),
       setMessage: (m) => state.messages.push(m),
       setRerun: (s, e) => (state.rerun = [s, e]),
-      usage: (event) => state.usage.push(event),
     },
     commands,
     desktop: () => options.desktop ?? true,
     now: () => now,
+    usage: options.usage ?? ((event) => state.usage.push(event)),
   };
   return { state, commands, ctx };
 }
@@ -124,6 +128,33 @@ describe("switchTier", () => {
     await switchTier(ctx, "fast");
     expect(commands.selectQuirenModel).not.toHaveBeenCalled();
     expect([state.status.modelId, state.status.modelName]).toEqual(["base", "Base"]);
+  });
+});
+
+describe("usage statistics of a tier change", () => {
+  const started = { event: "model_download_started", modelTier: "slow", modelId: "large-v3" };
+  const completed = { ...started, event: "model_download_completed" };
+  const measured = { ...started, event: "benchmark_completed" };
+  const failed = { ...started, event: "model_download_failed", errorCode: "model_download_failed" };
+  it.each([
+    ["a download and measurement", {}, [started, completed, measured]],
+    ["a failed download", { downloadQuirenModel: async () => Promise.reject("Connection failed") }, [started, failed]],
+    ["a failed measurement", { benchmarkTier: async () => Promise.reject("no engine") }, [started, completed, failed]],
+    ["a cancelled download", { downloadQuirenModel: async () => status("tiny") }, [started]],
+  ])("%s sends events that pass the schema", async (_name, commands, expected) => {
+    const analytics = fakeAnalytics({ firstOpenSent: true });
+    const { ctx } = harness({ commands, usage: (event, fields) => analytics.emitter.emit(event, fields) });
+    await switchTier(ctx, "slow");
+    await settle();
+    expect(analytics.debug).toEqual([]);
+    for (const { payload } of analytics.sent) expect(isValidAnalyticsPayload(payload)).toBe(true);
+    expect(analytics.sent.map(({ payload: { event, modelTier, modelId, errorCode } }) => ({ event, modelTier, modelId, ...(errorCode ? { errorCode } : {}) }))).toEqual(expected);
+  });
+
+  it("sends nothing for a tier whose model is already downloaded", async () => {
+    const { state, ctx } = harness({ installed: ["tiny", "base"] });
+    await switchTier(ctx, "fast");
+    expect(state.usage).toEqual([]);
   });
 });
 
