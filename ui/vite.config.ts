@@ -21,6 +21,9 @@ export default defineConfig({
     __PARLUNE_API_BASE_URL__: JSON.stringify(process.env.PARLUNE_API_BASE_URL ?? "https://api.parlune.app"),
     // Likewise the web-application service that receives the opt-in usage statistics.
     __PARLUNE_APP_SERVICE_BASE_URL__: JSON.stringify(process.env.PARLUNE_APP_SERVICE_BASE_URL ?? "https://app.parlune.app"),
+    // The download host and the application identifier, for the privacy texts and data folders.
+    __PARLUNE_DOWNLOAD_HOST__: JSON.stringify(process.env.PARLUNE_DOWNLOAD_HOST ?? "downloads.parlune.app"),
+    __PARLUNE_IDENTIFIER__: JSON.stringify(process.env.PARLUNE_IDENTIFIER ?? "app.parlune.desktop"),
   },
   build: {
     outDir: process.env.PARLUNE_UI_OUT_DIR ?? "dist",

@@ -1,0 +1,59 @@
+// Settings › General: start at login (desktop only), the display language and the appearance.
+import type { AppSettings } from "../../settings/settings_store";
+import { displayLanguageNames, displayLocales, type DisplayLocale, type Texts } from "../../texts/display_languages";
+import { LaunchAtLoginPanel } from "./launch_at_login_panel";
+
+interface Props {
+  settings: AppSettings;
+  texts: Texts;
+  desktop: boolean;
+  platform: string | null;
+  onChange(patch: Partial<AppSettings>): void;
+}
+
+export function GeneralSection({ settings, texts, desktop, platform, onChange }: Props) {
+  const look = texts.appearanceSettings;
+  const modes = [
+    { id: "glass-light", title: look.liquidGlass, line: look.liquidGlassDescription, swatch: "glass" },
+    { id: "dark", title: look.midnight, line: look.midnightDescription, swatch: "dark" },
+  ] as const;
+  return (
+    <>
+      {desktop && (
+        <LaunchAtLoginPanel platform={platform} copy={texts.launchAtLogin} clearPending={() => onChange({ launchAtLoginPending: false })} />
+      )}
+      <div class="display-language-panel">
+        <strong>{texts.settingsDisplayTitle}</strong>
+        <p class="advanced-description">{texts.settingsDisplayDescription}</p>
+        <select
+          class="display-language"
+          aria-label={texts.displayLanguage}
+          value={settings.displayLocale}
+          onChange={(e) => onChange({ displayLocale: (e.currentTarget as HTMLSelectElement).value as DisplayLocale })}
+        >
+          {displayLocales.map((code) => (
+            <option key={code} value={code}>
+              {displayLanguageNames[code]}
+            </option>
+          ))}
+        </select>
+      </div>
+      <h3 class="settings-subheading">{look.title}</h3>
+      <div class="appearance-mode-picker" role="radiogroup" aria-label="Interface appearance mode">
+        {modes.map((mode) => (
+          <label key={mode.id}>
+            <input
+              type="radio"
+              name="appearance-mode"
+              checked={settings.appearanceMode === mode.id}
+              onChange={() => onChange({ appearanceMode: mode.id })}
+            />
+            <span class={`appearance-mode-swatch appearance-mode-swatch--${mode.swatch}`} aria-hidden="true" />
+            <strong>{mode.title}</strong>
+            <span>{mode.line}</span>
+          </label>
+        ))}
+      </div>
+    </>
+  );
+}
