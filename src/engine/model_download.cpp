@@ -465,8 +465,10 @@ void report_download_progress(ProgressThrottle& throttle, SteadyTime now, const 
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - throttle.last).count();
   const std::uint64_t gained = received > throttle.last_received ? received - throttle.last_received : 0;
   if (elapsed < 250 && gained < kBlock) return;
+  if (throttle.sent && elapsed < 100) return;
   throttle.last = now;
   throttle.last_received = received;
+  throttle.sent = true;
   sink("quiren-download-progress", json::write_compact(ModelDownloadProgress{id, received, tag, total}));
 }
 

@@ -95,10 +95,13 @@ struct ProgressThrottle {
   std::mutex mutex;
   SteadyTime last;
   std::uint64_t last_received = 0;
+  bool sent = false;
 };
 
 // Sends "quiren-download-progress" unless less than 250 ms and less than 1 MiB passed since the
-// last one. The event is sent while the throttle's lock is held.
+// last one. After the first event, never two within 100 ms: a fast connection gains 1 MiB every
+// millisecond, and an event per MiB would flood the pages' script thread for nothing the eye can
+// follow. The event is sent while the throttle's lock is held.
 void report_download_progress(ProgressThrottle& throttle, SteadyTime now, const EventSink& sink, const std::string& id,
                               std::uint64_t received, std::uint64_t total, const std::string& tag);
 

@@ -526,6 +526,28 @@ TEST(ReportDownloadProgress, ThrottlesBy250MsOr1MiB) {
   EXPECT_EQ(sent[0], R"({"modelId":"tiny","receivedBytes":1048576,"source":"upstream","totalBytes":1048581})");
 }
 
+// A fast connection gains a MiB every few milliseconds: after the first event, the pages hear at
+// most one every 100 ms, however much arrived.
+TEST(ReportDownloadProgress, KeepsEventsAtLeast100MsApartAfterTheFirst) {
+  using std::chrono::milliseconds;
+  engine::ProgressThrottle throttle;
+  const auto start = std::chrono::steady_clock::time_point(std::chrono::seconds(100));
+  throttle.last = start;
+  std::vector<std::uint64_t> sent;
+  auto sink = [&](std::string_view, const std::string& payload) { sent.push_back(payload.size()); };
+  constexpr std::uint64_t MiB = 1 << 20;
+  const std::pair<int, std::uint64_t> steps[] = {
+      {2, 2 * MiB}, {50, 40 * MiB}, {101, 60 * MiB}, {102, 90 * MiB}, {201, 95 * MiB}, {202, 200 * MiB},
+  };
+  const bool sends[] = {true, false, false, true, false, true};
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const auto before = sent.size();
+    engine::report_download_progress(throttle, start + milliseconds(steps[i].first), sink, "tiny", steps[i].second,
+                                     300 * MiB, "mirror");
+    EXPECT_EQ(sent.size() > before, sends[i]) << steps[i].first;
+  }
+}
+
 TEST(RehashPartialPrefix, CoversTheFileOrStartsFresh) {
   testing_support::TempDir temp;
   auto missing = engine::rehash_partial_prefix(temp.path() / "none.partial");
