@@ -1,7 +1,7 @@
-// The model state the main window holds for the model manager: the tiers, the running model
-// operation and the calibration re-run, next to the engine status, catalogue and hardware profile
-// that the window already holds for dictation. The operations read everything through getters that
-// see the newest values, because one operation spans several awaits.
+// The model state the main window holds for the model manager and the workbench's tier picker: the
+// tiers, the running model operation and the calibration re-run, next to the engine status,
+// catalogue and hardware profile that the window already holds for dictation. The operations read
+// everything through getters that see the newest values, because one operation spans several awaits.
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { runnableTiers } from "../bridge/commands";
 import { errorText } from "../bridge/native_bridge";
@@ -20,6 +20,8 @@ export interface ModelStateOptions {
   setSelectedTier: (tier: TierId) => void;
   setStatusMessage: (text: string) => void;
   reopenWizard: () => void;
+  // The shell's own refresh of the native state, which the model manager offers as a button.
+  refreshNativeState: () => Promise<void>;
 }
 
 interface HeldState {
@@ -65,20 +67,23 @@ export function useModelState(options: ModelStateOptions) {
 
   useEffect(() => {
     live.current = true;
-    runnableTiers()
-      .then((tiers) => ctx.shell.setTiers(tiers))
-      .catch((error) => ctx.shell.setMessage(errorText(error, "Unable to load local engine tier cache.")));
     return () => {
       live.current = false;
     };
-  }, [ctx]);
+  }, []);
 
   const actions = useMemo(
     () => ({
       runModelAction: (action: ops.ModelAction, modelId: string) => ops.runModelAction(ctx, action, modelId),
       importLocalModel: (modelId: string, path: string) => ops.importLocalModel(ctx, modelId, path),
-      refreshNativeState: () => ops.refreshNativeState(ctx, () => live.current),
+      refreshNativeState: () => opts.current.refreshNativeState(),
+      // The shell loads the stored tiers whenever the on-device mode becomes current.
+      loadTiers: () =>
+        runnableTiers()
+          .then((tiers) => ctx.shell.setTiers(tiers))
+          .catch((error) => ctx.shell.setMessage(errorText(error, "Unable to load local engine tier cache."))),
       switchTier: (tier: TierId) => ops.switchTier(ctx, tier),
+      setTiers: (tiers: RunnableTiers) => ctx.shell.setTiers(tiers),
       rerunCalibration: () => ops.rerunCalibration(ctx),
       reopenWizard: () => opts.current.reopenWizard(),
     }),

@@ -81,20 +81,6 @@ async function storeStatus(ctx: ModelContext, status: QuirenStatus): Promise<voi
 
 const finishedFor = (status: QuirenStatus, modelId: string) => status.ready && status.modelId === modelId;
 
-export async function refreshNativeState(ctx: ModelContext, live: () => boolean = () => true): Promise<void> {
-  const { commands, shell } = ctx;
-  const [status, models, profile] = await Promise.allSettled([commands.quirenStatus(), commands.quirenModels(), commands.hardwareProfile()]);
-  if (!live()) return;
-  const failed: string[] = [];
-  if (status.status === "fulfilled") shell.setStatus(status.value);
-  else failed.push("local engine status");
-  if (models.status === "fulfilled") shell.setModels(models.value);
-  else failed.push("local models");
-  if (profile.status === "fulfilled") shell.setProfile(profile.value);
-  else failed.push("hardware profile");
-  if (failed.length) shell.setMessage(`Could not read: ${failed.join(", ")}.`);
-}
-
 // Downloads and measures a tier's missing model; false when the tier change must be rolled back.
 async function fetchTierModel(ctx: ModelContext, tier: TierId, modelId: string): Promise<boolean> {
   const { shell, commands } = ctx;

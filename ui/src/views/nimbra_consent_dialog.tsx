@@ -1,6 +1,6 @@
 // The one-time question before Nimbra uploads a recording. Rendered above the whole window while the
 // consent gate waits; Escape and "Keep Local" decline, "Lock Nimbra instead" declines and locks.
-import { useEffect, useRef } from "preact/hooks";
+import { useLayoutEffect, useRef } from "preact/hooks";
 import type { TranscriptionModeStore } from "../mode/transcription_mode";
 import { en, type Texts } from "../texts/texts_en";
 import { modalFocusTrap } from "./modal_focus_trap";
@@ -20,7 +20,8 @@ export function NimbraConsentDialog({ store, texts = en.consent }: Props) {
 
 function ConsentDialogBody({ store, texts }: Required<Props>) {
   const dialog = useRef<HTMLDivElement>(null);
-  useEffect(() => (dialog.current ? modalFocusTrap(dialog.current, () => store.answerConsent("declined")) : undefined), [store]);
+  // Before paint, so no key press reaches the page between the dialog showing and the trap.
+  useLayoutEffect(() => (dialog.current ? modalFocusTrap(dialog.current, () => store.answerConsent("declined")) : undefined), [store]);
   return (
     <div class="consent-backdrop">
       <div ref={dialog} class="consent-dialog" role="dialog" aria-modal="true" aria-labelledby="consent-title">

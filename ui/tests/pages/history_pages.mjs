@@ -40,7 +40,7 @@ export async function historyPageTests({ browser, origin, check, expectEqual, wa
   await page.goto(`${origin}/`);
   const titles = () => page.$$eval(".session-item h3", (h) => h.map((x) => x.textContent));
   const openHistory = async () => {
-    await page.click(".app-nav button >> text=History");
+    await page.click(".nav-button[aria-label='History']");
     await page.waitForSelector(".history-view");
   };
 
@@ -108,7 +108,7 @@ export async function historyPageTests({ browser, origin, check, expectEqual, wa
   });
 
   await check("dictionary: terms and snippets added, checked and removed survive a reload", async () => {
-    await page.click(".app-nav button >> text=Dictionary");
+    await page.click(".nav-button[aria-label='Dictionary']");
     await page.fill("input[aria-label='Dictionary term']", "kubectl");
     await page.click("[aria-label='Add term']");
     await page.fill("input[aria-label='Dictionary term']", "Helm");
@@ -132,7 +132,7 @@ export async function historyPageTests({ browser, origin, check, expectEqual, wa
       return s.dictionary?.length === 1 && s.snippets?.length === 1;
     });
     await page.reload();
-    await page.click(".app-nav button >> text=Dictionary");
+    await page.click(".nav-button[aria-label='Dictionary']");
     await page.waitForSelector(".dictionary-grid");
     expectEqual(await page.$$eval(".token-list button", (b) => b.map((x) => x.textContent)), ["kubectl"], "terms");
     expectEqual(await page.textContent(".snippet-list strong"), "sig", "trigger");

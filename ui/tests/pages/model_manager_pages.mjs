@@ -55,7 +55,7 @@ export async function modelManagerPageTests({ browser, origin, check, expectEqua
   await page.addInitScript(fakeShellEvents, "main");
   await page.addInitScript(fakeShell);
   await page.goto(`${origin}/`);
-  await page.click(".app-nav button >> text=Settings");
+  await page.click(".nav-button[aria-label='Settings']");
   await page.waitForSelector(".model-manager .tier-card-row");
   const calls = (cmd) => page.evaluate((c) => window.__calls.filter((x) => x.cmd === c).map((x) => x.args), cmd);
   const fire = (event, payload) => page.evaluate(([e, p]) => window.__fire(e, p), [event, payload]);

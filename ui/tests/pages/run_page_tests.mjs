@@ -94,7 +94,7 @@ try {
     await page.waitForSelector(".capture-orbit");
     expectEqual(await page.getAttribute("body", "data-window"), "main", "window attribute");
     expectEqual(await page.textContent("h1"), "Private Dictation.", "title");
-    expectEqual(await page.$$eval(".app-nav button", (b) => b.map((x) => x.textContent)), ["Dictation", "History", "Dictionary", "Settings"], "navigation");
+    expectEqual(await page.$$eval(".nav-button", (b) => b.map((x) => x.getAttribute("aria-label"))), ["Dictation", "History", "Dictionary", "Settings"], "navigation");
     expectEqual(await page.getAttribute(".capture-orbit", "aria-label"), "Start dictation", "start button");
     expectEqual(await page.$(".status-banner"), null, "no status at start");
     await page.waitForFunction(() => document.querySelector(".workbench-counter")?.textContent === "0 words · Web preview only");
@@ -136,7 +136,12 @@ try {
     expectEqual(await canvas(), "rgb(209, 216, 221)", "canvas");
   });
 
+  const openGeneralSettings = async () => {
+    await page.click(".nav-button[aria-label='Settings']");
+    await page.click(".settings-nav button:nth-child(2)");
+  };
   await check("choosing Midnight switches to the dark tokens and is kept", async () => {
+    await openGeneralSettings();
     await page.click("text=Midnight");
     await page.waitForFunction(() => document.body.getAttribute("data-appearance") === "dark");
     expectEqual(await page.getAttribute("body", "data-appearance"), "dark", "appearance");
@@ -151,9 +156,10 @@ try {
   });
 
   await check("a display language translates the navigation", async () => {
+    await openGeneralSettings();
     await page.selectOption("select.display-language", "de");
-    await page.waitForFunction(() => document.querySelector(".app-nav button")?.textContent === "Diktat");
-    expectEqual(await page.$$eval(".app-nav button", (b) => b.map((x) => x.textContent)), ["Diktat", "Verlauf", "Wörterbuch", "Einstellungen"], "navigation");
+    await page.waitForFunction(() => document.querySelector(".nav-button")?.getAttribute("aria-label") === "Diktat");
+    expectEqual(await page.$$eval(".nav-button", (b) => b.map((x) => x.getAttribute("aria-label"))), ["Diktat", "Verlauf", "Wörterbuch", "Einstellungen"], "navigation");
   });
   await context.close();
 
@@ -202,6 +208,8 @@ try {
     const c = await browser.newContext();
     const p = await c.newPage();
     await p.goto(`${origin}/`);
+    await p.click(".nav-button[aria-label='Settings']");
+    await p.click(".settings-nav >> text=Hotkeys");
     const field = (label) => p.locator(".hotkey-field", { hasText: label });
     await field("Dictation").locator("button").click();
     await p.keyboard.press("Shift+K");

@@ -1,0 +1,350 @@
+// The main window's root: owns the settings it shows, the engine's state, the transcription mode, the
+// dictation controller and the shortcut registration, and lays out the shell (sidebar, top bar,
+// banners, the current view) or the first-run wizard, with the consent dialog above either. Its
+// settings are written back as a whole on every change; keys that other modules write directly are
+// copied from storage at that moment, so neither side overwrites the other.
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { analyticsEmitter, storedAnalyticsSettings } from "../analytics/analytics_instance";
+import { reportMicrophoneStates } from "../analytics/dictation_analytics";
+import { startUsageStats } from "../analytics/usage_stats_switch";
+import * as commands from "../bridge/commands";
+import { isDesktopRuntime } from "../bridge/native_bridge";
+import type { HardwareProfile, ModelCatalogEntry, PermissionStatuses, QuirenStatus, RunnableTiers } from "../bridge/native_types";
+import { buildVersion, readAppVersion, windowHandle } from "../bridge/shell_api";
+import { enableCompanionForDictation } from "../companion/dictation_snapshot";
+import { useCompanionLink } from "../companion/use_companion_link";
+import { DictationController } from "../dictation/dictation_controller";
+import type { DictationState } from "../dictation/dictation_state";
+import { formatShortcut } from "../hotkeys/shortcut_format";
+import { TranscriptionModeStore } from "../mode/transcription_mode";
+import { currentModelId, modelText, workbenchEngineLabel } from "../models/model_names";
+import { speedText } from "../models/tiers";
+import { loadSettings, saveRootSettings, saveSettings, type AppSettings } from "../settings/settings_store";
+import { textsFor } from "../texts/display_languages";
+import { DictationWorkbench } from "../views/dictation_workbench";
+import { DictionaryView } from "../views/dictionary_view";
+import { HistoryView } from "../views/history_view";
+import { HotkeyFailureBanner } from "../views/hotkey_failure_banner";
+import { LaunchAtLoginPrompt } from "../views/launch_at_login_prompt";
+import { NimbraConsentDialog } from "../views/nimbra_consent_dialog";
+import { SettingsView, type SettingsSection } from "../views/settings_view";
+import { Sidebar, type ShellView } from "../views/sidebar";
+import { StatusBanner } from "../views/status_banner";
+import { TopBar } from "../views/top_bar";
+import { useTranscriptionMode } from "../views/use_transcription_mode";
+import { dictationDeps } from "./dictation_wiring";
+import { applyPendingLaunchAtLogin } from "./launch_at_login";
+import { refreshNativeState } from "./native_state";
+import { useDictionaryActions } from "./use_dictionary_actions";
+import { useHistory, type HistoryLinks } from "./use_history";
+import { useHotkeyRegistration } from "./use_hotkey_registration";
+import { useModelState } from "./use_model_state";
+import { counterLine, dictationTitle, localProfileName, speechLanguageChip, tierButtons } from "./workbench_lines";
+import "../styles/shell.css";
+
+// Until the first-run wizard exists, nothing can complete the setup, so the shell shows and the
+// shortcuts register without waiting for it.
+export const setupWizardAvailable = false;
+
+export const checkingEngineStatus: QuirenStatus = {
+  ready: false,
+  binaryPath: null,
+  modelPath: null,
+  modelId: "",
+  modelName: "",
+  backend: "cpu",
+  backendLabel: "",
+  accelerationStatus: "",
+  gpuDetected: false,
+  gpuBackendAvailable: false,
+  message: "Checking local engine...",
+  setupHint: "Download or import a local model to start local dictation.",
+};
+
+// A value that views render from and callbacks read later: the ref always holds the newest.
+function useLatest<T>(value: T) {
+  const ref = useRef(value);
+  ref.current = value;
+  return ref;
+}
+
+// Keys the shell does not hold are written straight into the stored record by their owners.
+function writeStored(patch: Partial<AppSettings>): void {
+  saveSettings({ ...loadSettings(), ...patch });
+}
+
+function reportPermissions(statuses: PermissionStatuses): void {
+  const states = { native: statuses.microphoneNative ?? statuses.microphone, webView: statuses.microphone, merged: statuses.microphone };
+  reportMicrophoneStates(states, { emit: (event) => analyticsEmitter().emit(event), settings: storedAnalyticsSettings });
+}
+
+function runPendingLaunchAtLogin(): Promise<void> {
+  return applyPendingLaunchAtLogin({
+    desktop: isDesktopRuntime,
+    pending: () => loadSettings().launchAtLoginPending,
+    setLaunchAtLogin: commands.setLaunchAtLogin,
+    clearPending: () => writeStored({ launchAtLoginPending: false }),
+  });
+}
+
+export function AppRoot() {
+  const [settings, setSettings] = useState<AppSettings>(() => loadSettings());
+  const [view, setViewState] = useState<ShellView>("dictation");
+  const [requestedSection, setRequestedSection] = useState<SettingsSection | null>(null);
+  const [, setCurrentSection] = useState<SettingsSection | null>(null);
+  // A new visit of Settings starts a fresh view on the requested section.
+  const [settingsVisit, setSettingsVisit] = useState(0);
+  const [engineStatus, setEngineStatus] = useState<QuirenStatus>(checkingEngineStatus);
+  const [models, setModels] = useState<ModelCatalogEntry[]>([]);
+  const [profile, setProfile] = useState<HardwareProfile | null>(null);
+  const [, setPermissions] = useState<Partial<PermissionStatuses>>({});
+  const [version, setVersion] = useState<string>(buildVersion());
+  const [launchPromptShown, setLaunchPromptShown] = useState(settings.launchAtLoginAskLater);
+  const texts = useMemo(() => textsFor(settings.displayLocale), [settings.displayLocale]);
+  const modeStore = useMemo(() => new TranscriptionModeStore(settings), []);
+  const mode = useTranscriptionMode(modeStore);
+  const shellSettings = useMemo(
+    () => ({ ...settings, transcriptionMode: mode.transcriptionMode, nimbraLocked: mode.nimbraLocked }),
+    [settings, mode.transcriptionMode, mode.nimbraLocked],
+  );
+  const setupDone = settings.onboardingCompleted || !setupWizardAvailable;
+  const mounted = useRef(true);
+  const change = (patch: Partial<AppSettings>) => setSettings((s) => ({ ...s, ...patch }));
+
+  const setView = (next: ShellView) => {
+    setViewState(next);
+    if (next !== "settings") setCurrentSection(null);
+  };
+  const openSettingsAt = (section: SettingsSection | null) => {
+    setRequestedSection(section);
+    setSettingsVisit((n) => n + 1);
+    setView("settings");
+  };
+
+  const current = useLatest({ settings: shellSettings, engineStatus, models, profile, version, texts });
+  const history = useRef<ReturnType<typeof useHistory> | null>(null);
+  const controller = useMemo(
+    () =>
+      new DictationController(
+        dictationDeps({
+          settings: () => current.current.settings,
+          engineStatus: () => current.current.engineStatus,
+          models: () => current.current.models,
+          hardwareProfile: () => current.current.profile,
+          appVersion: () => current.current.version,
+          texts: () => current.current.texts,
+          saveSession: async (fields) => void (await history.current?.store.save(fields)),
+          newestSessionText: () => history.current?.store.state.sessions[0]?.text ?? null,
+          refreshEngineStatus: () => void commands.quirenStatus().then((s) => mounted.current && setEngineStatus(s), () => {}),
+          enableCompanion: () => {
+            enableCompanionForDictation();
+            setSettings((s) => (s.companionEnabled ? s : { ...s, companionEnabled: true }));
+          },
+          openSettings: () => setView("settings"),
+        }),
+      ),
+    [],
+  );
+  const dictation = useDictationState(controller);
+  const setStatusMessage = (message: string) => controller.updateStatusMessage(() => message);
+  const links: HistoryLinks = {
+    retention: () => current.current.settings.historyRetention,
+    lastFinalizedText: () => controller.lastFinalized,
+    setLastFinalizedText: (text) => controller.setLastFinalizedText(text),
+    setStatus: setStatusMessage,
+    setPasteStatus: (line) => controller.setPasteStatus(line),
+  };
+  history.current = useHistory(links);
+  const dictionary = useDictionaryActions(setSettings);
+
+  const refresh = () =>
+    refreshNativeState(commands, {
+      live: () => mounted.current,
+      setStatus: setEngineStatus,
+      setModels,
+      setProfile,
+      setPermissions,
+      reportPermissions,
+      setMessage: setStatusMessage,
+    });
+
+  const onboarding = {
+    // The wizard hands over what it found; the shell replaces it at once.
+    complete: (status?: QuirenStatus | null, tiers?: RunnableTiers | null) => {
+      if (status) setEngineStatus(status);
+      if (tiers) modelState.actions.setTiers(tiers);
+      change({ onboardingCompleted: true });
+      setView("dictation");
+      void refresh();
+      void runPendingLaunchAtLogin();
+    },
+    // The wizard's Nimbra choice skips its own launch-at-login step, so the shell asks later.
+    chooseNimbra: async () => {
+      const result = await modeStore.switchTranscriptionMode("nimbra");
+      if (!result.switched) return false;
+      if (isDesktopRuntime()) {
+        writeStored({ launchAtLoginAskLater: true });
+        setLaunchPromptShown(true);
+      }
+      change({ onboardingCompleted: true });
+      openSettingsAt(null);
+      return true;
+    },
+    reopen: () => change({ onboardingCompleted: false }),
+  };
+
+  const modelState = useModelState({
+    ...{ status: engineStatus, setStatus: setEngineStatus, models, setModels, profile, setProfile },
+    selectedTier: settings.selectedTier,
+    setSelectedTier: (selectedTier) => change({ selectedTier }),
+    setStatusMessage,
+    reopenWizard: onboarding.reopen,
+    refreshNativeState: refresh,
+  });
+
+  useEffect(() => {
+    document.body.setAttribute("data-appearance", settings.appearanceMode);
+  }, [settings.appearanceMode]);
+  useEffect(() => () => document.body.removeAttribute("data-appearance"), []);
+  useEffect(() => {
+    if (!isDesktopRuntime() || setupDone) return;
+    const main = windowHandle("main");
+    main.show().catch(() => {});
+    main.setFocus().catch(() => {});
+  }, [setupDone]);
+  useEffect(() => {
+    if (!setupDone || mode.transcriptionMode !== "local") return;
+    void refresh();
+    void modelState.actions.loadTiers();
+  }, [setupDone, mode.transcriptionMode]);
+  useEffect(() => {
+    if (settings.onboardingCompleted) void runPendingLaunchAtLogin();
+  }, []);
+  useEffect(() => saveRootSettings(shellSettings), [shellSettings]);
+  useEffect(() => modeStore.onSwitched(() => controller.modeSwitched()), [modeStore, controller]);
+  useEffect(() => controller.transcriptionModeChanged(), [mode.transcriptionMode, mode.nimbraLocked]);
+  // Sends the first open and whatever waits in the outbox, if the user shares usage statistics.
+  useEffect(() => void startUsageStats(analyticsEmitter()), []);
+  useEffect(() => {
+    mounted.current = true;
+    readAppVersion().then((v) => mounted.current && setVersion(v));
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  const hotkeys = useHotkeyRegistration(
+    settings.hotkeys,
+    () => current.current.settings.hotkeys,
+    setupDone,
+    controller,
+    (update) => controller.updateStatusMessage(update),
+  );
+
+  const platform = profile?.platform ?? null;
+  const companion = useCompanionLink({
+    settings: shellSettings,
+    changeSettings: change,
+    dictation,
+    texts,
+    status: dictation.statusMessage,
+    setStatus: setStatusMessage,
+    openSettings: () => setView("settings"),
+    formatShortcut: (shortcut) => formatShortcut(shortcut, platform),
+  });
+
+  const showWizard = !setupDone;
+  const shortcut = (stored: string) => ({ shown: formatShortcut(stored, platform), stored });
+  const localInput = { models, status: engineStatus, tiers: modelState.tiers, selectedTier: settings.selectedTier };
+  const local = {
+    speed: speedText(modelState.tiers, settings.selectedTier, currentModelId(models, engineStatus)),
+    model: modelText(localInput),
+    profile: localProfileName(settings.selectedTier, texts.workbench),
+    engine: workbenchEngineLabel(engineStatus, profile, texts.workbench),
+  };
+  const title =
+    view === "dictation" ? dictationTitle(dictation.activeEngine, mode.transcriptionMode, mode.nimbraLocked, texts) : texts.views[view];
+  const answerLaunchPrompt = (accepted: boolean) => {
+    writeStored(accepted ? { launchAtLoginAskLater: false, launchAtLoginPending: true } : { launchAtLoginAskLater: false });
+    setLaunchPromptShown(false);
+    if (accepted) void runPendingLaunchAtLogin();
+  };
+
+  return (
+    <>
+      {showWizard ? null : (
+        <div class="app-shell" data-appearance={settings.appearanceMode}>
+          <Sidebar
+            view={view}
+            labels={texts.nav}
+            companion={settings}
+            onSelect={(next) => (next === "settings" ? openSettingsAt(null) : setView(next))}
+            onShowCompanion={() => void companion.showCompanion()}
+          />
+          <main class={`workspace workspace--${view}`}>
+            <TopBar
+              title={title}
+              promise={view === "dictation" ? texts.promise : undefined}
+              languageChip={view === "dictation" ? speechLanguageChip(settings.language, texts) : undefined}
+            />
+            <StatusBanner message={dictation.statusMessage} />
+            {view === "dictation" && launchPromptShown && (
+              <LaunchAtLoginPrompt texts={texts.onboarding} onAccept={() => answerLaunchPrompt(true)} onDecline={() => answerLaunchPrompt(false)} />
+            )}
+            <HotkeyFailureBanner failures={hotkeys.failures} copy={texts.banners} onRetry={hotkeys.retry} onFix={() => openSettingsAt("hotkeys")} />
+            {view === "dictation" && (
+              <DictationWorkbench
+                texts={texts}
+                dictation={dictation}
+                modeStore={modeStore}
+                mode={mode.transcriptionMode}
+                nimbraLocked={mode.nimbraLocked}
+                shortcuts={{ dictation: shortcut(settings.hotkeys.dictation), pasteLast: shortcut(settings.hotkeys.pasteLast) }}
+                holdMode={settings.hotkeys.activationMode === "hold"}
+                local={local}
+                engineReady={engineStatus.ready}
+                tiers={tierButtons(modelState.tiers, settings.selectedTier, models, engineStatus)}
+                counter={counterLine(dictation.liveText, settings.language, hotkeys.hotkeyStatus, dictation.pasteStatus)}
+                companion={settings.companionEnabled ? settings : null}
+                onToggle={() => void controller.toggleDictation()}
+                onLiveTextChange={(text) => controller.setLiveText(text)}
+                onResumeFromHistory={() => setView("history")}
+                onOpenPrivacy={() => openSettingsAt("privacy")}
+                onSwitchTier={(tier) => void modelState.actions.switchTier(tier)}
+                onHidePreview={() => change({ companionEnabled: false })}
+              />
+            )}
+            {view === "history" && (
+              <HistoryView
+                {...history.current.state}
+                {...history.current.actions}
+                offTexts={settings.historyRetention === "off" ? texts.historyRetention : null}
+              />
+            )}
+            {view === "dictionary" && <DictionaryView terms={settings.dictionary} snippets={settings.snippets} {...dictionary} />}
+            {view === "settings" && (
+              <SettingsView
+                key={settingsVisit}
+                texts={texts}
+                requestedSection={requestedSection}
+                onSectionChange={setCurrentSection}
+                settings={shellSettings}
+                change={change}
+                probeShortcut={hotkeys.probe}
+                modelState={modelState}
+                version={version}
+              />
+            )}
+          </main>
+        </div>
+      )}
+      <NimbraConsentDialog store={modeStore} texts={texts.consent} />
+    </>
+  );
+}
+
+function useDictationState(controller: DictationController): DictationState {
+  const [state, setState] = useState(controller.state);
+  useEffect(() => controller.subscribe(setState), [controller]);
+  return state;
+}
