@@ -1,10 +1,10 @@
 // The local history: search, export of all, clear with an inline confirmation, and one entry per
 // session with its actions. Transcripts are rendered as text, never as markup.
-import { useEffect, useMemo, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import type { LocalSession } from "../bridge/native_types";
 import type { CopyKind } from "../history/history_store";
 import { filterSessions } from "../history/session_search";
-import { HistorySessionItem } from "./history_session_item";
+import { SessionRows } from "./history_session_rows";
 import "../styles/lists.css";
 import { IconButton } from "./icon_button";
 import { DownloadIcon, SearchIcon, TrashIcon } from "./list_icons";
@@ -23,6 +23,10 @@ export interface HistoryViewProps {
   onExportAll: () => void;
 }
 
+// One set of rows for the page's life: rows of sessions that are still listed come back at once
+// when the view opens again.
+const rows = new SessionRows();
+
 export function HistoryView(p: HistoryViewProps) {
   const [confirming, setConfirming] = useState(false);
   const shown = useMemo(() => filterSessions(p.sessions, p.query), [p.sessions, p.query]);
@@ -31,6 +35,19 @@ export function HistoryView(p: HistoryViewProps) {
   useEffect(() => {
     if (p.sessions.length === 0) setConfirming(false);
   }, [p.sessions.length]);
+  const list = useRef<HTMLUListElement>(null);
+  useLayoutEffect(() => {
+    if (list.current) rows.show(list.current, shown, idle);
+  }, [shown, idle]);
+  const onListClick = (e: MouseEvent) => {
+    const hit = rows.actionAt(e.target);
+    if (!hit) return;
+    const { session, action } = hit;
+    if (action.kind === "copy") p.onCopy(session, action.copy);
+    else if (action.kind === "export") p.onExport(session);
+    else if (action.kind === "paste") p.onPaste(session);
+    else p.onDelete(session);
+  };
 
   const empty =
     p.query.trim() !== ""
@@ -84,11 +101,7 @@ export function HistoryView(p: HistoryViewProps) {
       {shown.length === 0 ? (
         <div class="empty-panel">{empty}</div>
       ) : (
-        <ul class="session-list">
-          {shown.map((s) => (
-            <HistorySessionItem key={s.id} session={s} idle={idle} onDelete={p.onDelete} onCopy={p.onCopy} onPaste={p.onPaste} onExport={p.onExport} />
-          ))}
-        </ul>
+        <ul class="session-list" ref={list} onClick={onListClick} />
       )}
     </section>
   );

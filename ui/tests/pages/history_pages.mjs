@@ -142,6 +142,40 @@ export async function historyPageTests({ browser, origin, check, expectEqual, wa
     expectEqual(settings.snippets.map((s) => s.trigger), ["sig"], "stored snippets");
   });
 
+  await check("history: while a copy runs only the exports of the entries stay usable, also for entries the search brings back", async () => {
+    const c = await browser.newContext();
+    const p = await c.newPage();
+    await p.addInitScript((sessions) => {
+      localStorage.setItem("parlune-local-sessions", JSON.stringify(sessions));
+      // The copy waits until the test lets it finish.
+      navigator.clipboard.writeText = () => new Promise((resolve) => (window.__finishCopy = resolve));
+    }, stored);
+    await p.goto(`${origin}/`);
+    await p.click(".app-nav button >> text=History");
+    await p.waitForSelector(".session-item");
+    const usable = () => p.$$eval(".session-list button", (b) => b.filter((x) => !x.disabled).map((x) => `${x.closest("li").querySelector("h3").textContent}: ${x.getAttribute("aria-label")}`));
+    const search = (q) => p.fill("input[aria-label='Search local history']", q);
+    await p.click(".session-item:nth-child(3) [aria-label='Copy final text']");
+    expectEqual(await usable(), ["Third: Export markdown", "Second: Export markdown", "First: Export markdown"], "while copying");
+    await search("budget");
+    await search("");
+    expectEqual(await usable(), ["Third: Export markdown", "Second: Export markdown", "First: Export markdown"], "rows brought back");
+    await p.evaluate(() => window.__finishCopy());
+    await p.waitForFunction(() => document.querySelector(".status-banner")?.textContent === "Final text copied to clipboard.");
+    expectEqual((await usable()).length, 13, "all usable again");
+    // Rows come back when the view opens again, and still act for their own session.
+    await search("köln");
+    await p.click(".app-nav button >> text=Dictionary");
+    await p.click(".app-nav button >> text=History");
+    expectEqual(await p.$$eval(".session-item h3", (h) => h.map((x) => x.textContent)), ["Second"], "kept search");
+    await search("");
+    expectEqual(await p.$$eval(".session-item h3", (h) => h.map((x) => x.textContent)), ["Third", "Second", "First"], "all again");
+    await p.click(".session-item:nth-child(2) [aria-label='Delete message']");
+    await p.waitForFunction(() => document.querySelector(".status-banner")?.textContent === "Message deleted.");
+    expectEqual(await p.$$eval(".session-item h3", (h) => h.map((x) => x.textContent)), ["Third", "First"], "after delete");
+    await c.close();
+  });
+
   await check("history and dictionary: no policy violation and no page error", async () => {
     expectEqual(seen.violations, [], "violations");
     expectEqual(seen.errors, [], "console errors");
