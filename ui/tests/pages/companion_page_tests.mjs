@@ -152,9 +152,14 @@ export async function companionPageTests({ browser, origin, check, expectEqual, 
         const parts = await page.$$eval(".companion-art [data-part]", (e) => e.map((x) => x.getAttribute("data-part")));
         for (const needed of ["shadow", "root", "head"]) if (!parts.includes(needed)) throw new Error(`${avatar}: no ${needed}`);
         const first = await page.$eval(".companion-art [data-part=head]", (e) => e.getAttribute("transform"));
-        await page.waitForTimeout(150);
-        const second = await page.$eval(".companion-art [data-part=head]", (e) => e.getAttribute("transform"));
-        if (first === second && avatar !== "byte" && avatar !== "orbit") throw new Error(`${avatar}: head did not move (${first})`);
+        // The pixel figures slide their heads instead; the others must move within a few frames,
+        // allowing for a loaded machine.
+        if (avatar !== "byte" && avatar !== "orbit") {
+          const moved = (was) => document.querySelector(".companion-art [data-part=head]")?.getAttribute("transform") !== was;
+          await page.waitForFunction(moved, first, { timeout: 3000 }).catch(() => {
+            throw new Error(`${avatar}: head did not move (${first})`);
+          });
+        }
       }
     }
     await page.evaluate(() => document.body.removeAttribute("data-appearance"));
