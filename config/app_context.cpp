@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "build_settings.h"
 
@@ -21,6 +22,13 @@ std::string policy(const std::string& connect_src) {
   return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
          "img-src 'self' data: asset:; font-src 'self' data:; connect-src " +
          connect_src + "; base-uri 'none'; form-action 'none'";
+}
+
+// "scheme://authority" of a URL: a policy names origins, not paths.
+std::string origin_of(const std::string& url) {
+  auto scheme_end = url.find("://");
+  if (scheme_end == std::string::npos) return url;
+  return url.substr(0, url.find('/', scheme_end + 3));
 }
 
 WindowDefinition main_window() {
@@ -79,7 +87,8 @@ Icon default_window_icon() {
       double edge = std::max(std::abs(cx), std::abs(cy)) - (kSize / 2.0 - 2.5);
       double corner = std::min(std::abs(cx), std::abs(cy)) - (kSize / 2.0 - 2.5);
       std::uint8_t a = 255;
-      if (edge > 0 && corner > 0) a = static_cast<std::uint8_t>(std::clamp(255.0 - 111.0 * (edge + corner), 33.0, 255.0));
+      if (edge > 0 && corner > 0)
+        a = static_cast<std::uint8_t>(std::clamp(255.0 - 111.0 * (edge + corner), 33.0, 255.0));
       auto* p = &icon.rgba[(y * kSize + x) * 4];
       p[0] = r, p[1] = g, p[2] = b, p[3] = a;
     }
@@ -89,19 +98,24 @@ Icon default_window_icon() {
 
 AppContext generate_context(const EmbeddedAssetTable& assets) {
   AppContext c;
-  c.identity = AppIdentity{"Parlune", build::kVersion, {0, 3, 57}, "Parlune", "Local-first desktop dictation",
+  c.identity = AppIdentity{"Parlune", build::kVersion,   {0, 3, 57}, "Parlune", "Local-first desktop dictation",
                            "parlune", build::kIdentifier};
   c.windows = {main_window(), companion_window()};
   c.hosts = Hosts{build::kDownloadHost, build::kWebAppHost, build::kApiHost, build::kSupportEmail};
-  const std::string makers = https(build::kApiHost) + " " + https(build::kWebAppHost);
-  c.security_policy = policy("'self' ipc: " + makers);
-  c.dev_security_policy = policy("'self' ipc: http://localhost:* ws://localhost:* " + makers);
+  use_page_services(c, PageServices{https(build::kApiHost), https(build::kWebAppHost)});
   c.dev_server_url = "http://localhost:1420/";
   c.deep_link_scheme = "parlune";
   c.updater = UpdaterSettings{{https(build::kDownloadHost) + "/latest.json"}, build::kUpdaterPubkey, "passive"};
   c.default_window_icon = default_window_icon();
   c.assets = &assets;
   return c;
+}
+
+void use_page_services(AppContext& context, PageServices services) {
+  const std::string services_src = origin_of(services.nimbra_base_url) + " " + origin_of(services.app_service_base_url);
+  context.security_policy = policy("'self' ipc: " + services_src);
+  context.dev_security_policy = policy("'self' ipc: http://localhost:* ws://localhost:* " + services_src);
+  context.page_services = std::move(services);
 }
 
 }  // namespace config

@@ -42,7 +42,7 @@ struct Icon {
 };
 
 struct EmbeddedAsset {
-  std::string_view key;  // absolute path, "/index.html"
+  std::string_view key;                       // absolute path, "/index.html"
   std::span<const unsigned char> compressed;  // Brotli
 };
 
@@ -85,6 +85,13 @@ struct Hosts {
   std::string support_email;
 };
 
+// The base URLs of the services the page itself talks to. The shell hands them to every page at
+// start, and the page security policy lets the page connect to their origins.
+struct PageServices {
+  std::string nimbra_base_url;
+  std::string app_service_base_url;
+};
+
 struct AppContext {
   AppIdentity identity;
   std::vector<WindowDefinition> windows;  // "main" first, then "companion"
@@ -94,6 +101,7 @@ struct AppContext {
   std::string deep_link_scheme;
   UpdaterSettings updater;
   Hosts hosts;
+  PageServices page_services;
   std::optional<Icon> default_window_icon;
   const EmbeddedAssetTable* assets = nullptr;
 
@@ -106,6 +114,10 @@ struct AppContext {
 
 // Assembles the context from built-in values and the given table; reads no file.
 AppContext generate_context(const EmbeddedAssetTable& assets);
+
+// Sets the page's service base URLs and rebuilds both page policies so that the page may connect to
+// the origins of exactly these services. Each URL is "scheme://authority" with an optional path.
+void use_page_services(AppContext& context, PageServices services);
 
 // The 16 x 16 RGBA picture of the windows and the tray.
 Icon default_window_icon();

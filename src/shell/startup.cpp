@@ -98,7 +98,7 @@ RunEnd shut_down(const App& app, int exit_code) {
   return end;
 }
 
-RunEnd run(platform::ShellHost& host, platform::Services services) {
+RunEnd run(platform::ShellHost& host, platform::Services services, const ConfigOverrides& overrides) {
   // A second launch hands its arguments to the running instance and ends here.
   if (!host.claim_single_instance(services.env.args())) return {};
 
@@ -106,9 +106,14 @@ RunEnd run(platform::ShellHost& host, platform::Services services) {
   SharedState state(services.microphone);
   std::optional<config::AppContext> context = build_context();
   if (!context) return {kFatalExitCode};
+  if (overrides.context) overrides.context(*context);
 
-  BuiltinEngineSettings engine(*context);
-  App app(services, engine.settings(), *context, state, runtime);
+  BuiltinEngineSettings builtin(*context);
+  EngineSettings engine = builtin.settings();
+  engine::ModelCatalog catalog = engine.catalog;
+  engine::DownloadSettings download = engine.download;
+  if (overrides.engine) overrides.engine(catalog, download);
+  App app(services, {catalog, engine.probe, download, engine.calibration}, *context, state, runtime);
   platform::ShellHooks hooks{
       [&app] { return setup(app, default_setup_steps()); },
       [&app](const std::string& label) { return on_window_event_close_requested(app, label); },

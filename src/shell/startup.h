@@ -43,7 +43,14 @@ struct RunEnd {
 // pools and helper threads are joined, so nothing still runs when the services go away.
 RunEnd shut_down(const App& app, int exit_code);
 
+// What a test program changes in the built-in configuration objects before anything uses them; the
+// program itself changes nothing.
+struct ConfigOverrides {
+  std::function<void(config::AppContext&)> context;
+  std::function<void(engine::ModelCatalog&, engine::DownloadSettings&)> engine;
+};
+
 // Runs the program over `host`, which is also `services.desktop`.
-RunEnd run(platform::ShellHost& host, platform::Services services);
+RunEnd run(platform::ShellHost& host, platform::Services services, const ConfigOverrides& overrides = {});
 
 }  // namespace shell

@@ -37,6 +37,19 @@ TEST(PagePolicy, NamesNoWindowsOriginAndForbidsBaseAndForms) {
   auto production = directives(context.security_policy);
   EXPECT_EQ(production["connect-src"], (std::vector<std::string>{"'self'", "ipc:", "https://" + context.hosts.api,
                                                                  "https://" + context.hosts.webapp}));
+  EXPECT_EQ(context.page_services.nimbra_base_url, "https://" + context.hosts.api);
+  EXPECT_EQ(context.page_services.app_service_base_url, "https://" + context.hosts.webapp);
+}
+
+TEST(PagePolicy, ConnectsToTheOriginsOfThePageServices) {
+  AppContext context = generate_context(embedded_asset_table());
+  use_page_services(context, {"http://127.0.0.1:8123", "http://localhost:9000/stats/v2"});
+  EXPECT_EQ(directives(context.security_policy)["connect-src"],
+            (std::vector<std::string>{"'self'", "ipc:", "http://127.0.0.1:8123", "http://localhost:9000"}));
+  EXPECT_EQ(directives(context.dev_security_policy)["connect-src"],
+            (std::vector<std::string>{"'self'", "ipc:", "http://localhost:*", "ws://localhost:*",
+                                      "http://127.0.0.1:8123", "http://localhost:9000"}));
+  EXPECT_EQ(context.page_services.app_service_base_url, "http://localhost:9000/stats/v2");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 """What the whole-program tests share: private HOME folders, a private X server with openbox, the
-private PulseAudio server, the program and parlune-invoke run as children, the tiny speech model.
+private PulseAudio server, the program, parlune-loopback (the program with the test's hosts) and
+parlune-invoke run as children, the tiny speech model.
 Every process started here is stopped by its own process id (the program with its process group);
 nothing here decides whether a test passes, apart from a helper's own process failing."""
 
@@ -202,6 +203,25 @@ class Program:
                 os.killpg(self.proc.pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+
+
+def start_loopback(program, config, env, folder, name="parlune-loopback", stdin=subprocess.DEVNULL):
+    """Starts parlune-loopback, the real program whose hosts, model rows and update key come from
+    `config`, a dict of its configuration file's keys ("modelBaseUrl", "modelCatalog", "apiBaseUrl",
+    "appServiceBaseUrl", "updaterEndpoint", "updaterPubkey"; each optional). The file is written to
+    `folder`/loopback-config.json. Returns the running Program (a context manager)."""
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "loopback-config.json")
+    with open(path, "w") as f:
+        json.dump(config, f)
+    return Program([program, "--test-config", path], env, name, stdin=stdin)
+
+
+def catalog_row(model_path, model_id="tiny"):
+    """The "modelCatalog" row of parlune-loopback's configuration for a generated model file."""
+    with open(model_path, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    return {"id": model_id, "sha256": digest, "bytes": os.path.getsize(model_path)}
 
 
 class Desktop:

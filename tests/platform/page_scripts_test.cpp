@@ -10,6 +10,8 @@
 namespace platform::linux_backend {
 namespace {
 
+const config::PageServices kServices{"https://api.parlune.example", "http://127.0.0.1:8123"};
+
 class PageScripts : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,7 +40,7 @@ class PageScripts : public ::testing::Test {
 };
 
 TEST_F(PageScripts, ListenersReceiveTheEnvelope) {
-  run(window_user_script("main"));
+  run(window_user_script("main", kServices));
   EXPECT_EQ(run("window.__parlune_window"), "main");
   run("var un = window.__parlune_listen('quiren-download-progress', (e) => seen.push(e));");
   run(event_dispatch_script("quiren-download-progress", R"({"modelId":"tiny","percent":5})"));
@@ -51,32 +53,43 @@ TEST_F(PageScripts, ListenersReceiveTheEnvelope) {
 }
 
 TEST_F(PageScripts, EmptyPayloadIsNull) {
-  run(window_user_script("main"));
+  run(window_user_script("main", kServices));
   run("window.__parlune_listen('companion-hide-requested', (e) => seen.push(e.payload));");
   run(event_dispatch_script("companion-hide-requested", ""));
   EXPECT_EQ(run("JSON.stringify(seen)"), "[null]");
 }
 
+TEST_F(PageScripts, TheServicesAreHandedToThePage) {
+  run(window_user_script("main", kServices));
+  EXPECT_EQ(run("JSON.stringify(window.__parlune_services)"),
+            R"({"nimbraBaseUrl":"https://api.parlune.example","appServiceBaseUrl":"http://127.0.0.1:8123"})");
+}
+
 TEST_F(PageScripts, HostileTextStaysData) {
   const std::string hostile = "\"); seen.push('injected'); (\"\u2028</script>";
-  run(window_user_script(hostile));
+  run(window_user_script(hostile, {hostile, hostile}));
   EXPECT_EQ(run("window.__parlune_window"), hostile);
+  EXPECT_EQ(run("window.__parlune_services.nimbraBaseUrl + window.__parlune_services.appServiceBaseUrl"),
+            hostile + hostile);
   run("window.__parlune_listen(" + std::string("window.__parlune_window") + ", (e) => seen.push(e.payload));");
   run(event_dispatch_script(hostile, R"("\"); seen.push('injected'); (\"")"));
   EXPECT_EQ(run("JSON.stringify(seen)"), R"(["\"); seen.push('injected'); (\""])");
 }
 
 TEST_F(PageScripts, ThePageCannotReplaceTheHooks) {
-  run(window_user_script("companion"));
+  run(window_user_script("companion", kServices));
   run("try { window.__parlune_window = 'main'; } catch (e) {}"
-      "try { window.__parlune_event = () => seen.push('replaced'); } catch (e) {}");
+      "try { window.__parlune_event = () => seen.push('replaced'); } catch (e) {}"
+      "try { window.__parlune_services = { nimbraBaseUrl: 'https://elsewhere' }; } catch (e) {}"
+      "try { window.__parlune_services.nimbraBaseUrl = 'https://elsewhere'; } catch (e) {}");
   EXPECT_EQ(run("window.__parlune_window"), "companion");
+  EXPECT_EQ(run("window.__parlune_services.nimbraBaseUrl"), kServices.nimbra_base_url);
   run(event_dispatch_script("x", "1"));
   EXPECT_EQ(run("String(seen.length)"), "0");
 }
 
 TEST_F(PageScripts, AThrowingListenerDoesNotStopTheOthers) {
-  run(window_user_script("main"));
+  run(window_user_script("main", kServices));
   run("globalThis.console = globalThis.console || {}; console.error = () => {};"
       "window.__parlune_listen('e', () => { throw new Error('boom'); });"
       "window.__parlune_listen('e', (e) => seen.push(e.id));");

@@ -13,9 +13,9 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "config/app_context.h"
 #include "engine/model_catalog.h"
@@ -26,6 +26,7 @@
 #include "shell/invoke_handler.h"
 #include "shell/startup.h"
 #include "shell/tray.h"
+#include "tools/engine_overrides.h"
 
 namespace {
 
@@ -171,22 +172,17 @@ void apply_catalog_override(engine::ModelCatalog& catalog) {
   const char* file = std::getenv("PARLUNE_INVOKE_MODEL_CATALOG");
   if (!file) return;
   std::ifstream in(file);
-  std::string id, sha256;
-  std::uint64_t bytes = 0;
-  while (in >> id >> sha256 >> bytes)
-    for (auto& row : catalog.rows)
-      if (row.id == id) row.sha256 = sha256, row.bytes = bytes;
+  std::vector<tools::CatalogRowOverride> rows;
+  tools::CatalogRowOverride row;
+  while (in >> row.id >> row.sha256 >> row.bytes) rows.push_back(row);
+  tools::apply_catalog_rows(catalog, rows);
 }
 
 // PARLUNE_INVOKE_DOWNLOAD_URL replaces both model sources with one URL prefix (a test's loopback
 // server). Read by this test tool only.
-std::optional<engine::DownloadSettings> download_override() {
+engine::DownloadSettings download_override(const engine::DownloadSettings& built_in) {
   const char* prefix = std::getenv("PARLUNE_INVOKE_DOWNLOAD_URL");
-  if (!prefix) return std::nullopt;
-  engine::DownloadSettings settings;
-  settings.mirror_prefix = settings.upstream_prefix = prefix;
-  settings.support_email = "help@parlune.example";
-  return settings;
+  return prefix ? tools::single_source_download(built_in, prefix) : built_in;
 }
 
 }  // namespace
@@ -204,7 +200,7 @@ int main(int argc, char** argv) {
   shell::EngineSettings settings = builtin.settings();
   engine::ModelCatalog catalog = settings.catalog;
   apply_catalog_override(catalog);
-  engine::DownloadSettings download = download_override().value_or(settings.download);
+  engine::DownloadSettings download = download_override(settings.download);
   shell::App app(services.services(desktop), {catalog, settings.probe, download, settings.calibration}, context, state,
                  runtime);
 

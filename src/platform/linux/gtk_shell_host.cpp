@@ -132,7 +132,8 @@ struct GtkShellHost::Impl {
         labels.erase(label);
       };
       WebKitSettings* settings = settings_for(definition);
-      windows.push_back(std::make_unique<WebWindow>(definition, web_context, settings, first, icon, std::move(handlers),
+      windows.push_back(std::make_unique<WebWindow>(definition, context.page_services, web_context, settings, first,
+                                                    icon, std::move(handlers),
                                                     /*load_now=*/!first));
       g_object_unref(settings);
       if (!first) {

@@ -9,9 +9,16 @@
 
 namespace platform::linux_backend {
 
-std::string window_user_script(std::string_view label, bool self_test) {
+std::string window_user_script(std::string_view label, const config::PageServices& services, bool self_test) {
   return R"JS((() => {
-  const label = )JS" + json_string(label) + R"JS(;
+  const label = )JS" +
+         json_string(label) + R"JS(;
+  const services = Object.freeze({
+    nimbraBaseUrl: )JS" +
+         json_string(services.nimbra_base_url) + R"JS(,
+    appServiceBaseUrl: )JS" +
+         json_string(services.app_service_base_url) + R"JS(,
+  });
   const listeners = new Map();
   let nextId = 1;
   const listen = (event, callback) => {
@@ -37,10 +44,13 @@ std::string window_user_script(std::string_view label, bool self_test) {
   };
   const fixed = (value) => ({ value, writable: false, configurable: false, enumerable: false });
   Object.defineProperty(window, "__parlune_window", fixed(label));
+  Object.defineProperty(window, "__parlune_services", fixed(services));
   Object.defineProperty(window, "__parlune_listen", fixed(listen));
   Object.defineProperty(window, "__parlune_event", fixed(deliver));
 })();
-)JS" + (self_test ? std::string("Object.defineProperty(window, \"__parlune_selftest\", { value: true });\n") : std::string());
+)JS" +
+         (self_test ? std::string("Object.defineProperty(window, \"__parlune_selftest\", { value: true });\n")
+                    : std::string());
 }
 
 bool page_self_test_requested() {

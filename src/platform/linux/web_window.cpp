@@ -50,14 +50,14 @@ WindowSize size_within_minimum(const config::WindowDefinition& definition, Windo
           std::max(requested.height, static_cast<int>(definition.min_height.value_or(0)))};
 }
 
-WebWindow::WebWindow(const config::WindowDefinition& definition, WebKitWebContext* web_context,
-                     WebKitSettings* settings, WebKitWebView* related, GdkPixbuf* icon, WebWindowHandlers handlers,
-                     bool load_now)
+WebWindow::WebWindow(const config::WindowDefinition& definition, const config::PageServices& services,
+                     WebKitWebContext* web_context, WebKitSettings* settings, WebKitWebView* related, GdkPixbuf* icon,
+                     WebWindowHandlers handlers, bool load_now)
     : label_(definition.label), definition_(definition), handlers_(std::move(handlers)) {
   content_ = webkit_user_content_manager_new();
-  WebKitUserScript* script = webkit_user_script_new(window_user_script(label_, page_self_test_requested()).c_str(),
-                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(
+      window_user_script(label_, services, page_self_test_requested()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, kBridgeHandlerName, nullptr);

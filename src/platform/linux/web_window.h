@@ -40,9 +40,10 @@ WindowSize size_within_minimum(const config::WindowDefinition& definition, Windo
 class WebWindow {
  public:
   // `related` is the first window's view (null for the first); `icon` may be null. Without
-  // `load_now` the page is loaded only when `load` is called.
-  WebWindow(const config::WindowDefinition& definition, WebKitWebContext* web_context, WebKitSettings* settings,
-            WebKitWebView* related, GdkPixbuf* icon, WebWindowHandlers handlers, bool load_now = true);
+  // `load_now` the page is loaded only when `load` is called. `services` are handed to the page.
+  WebWindow(const config::WindowDefinition& definition, const config::PageServices& services,
+            WebKitWebContext* web_context, WebKitSettings* settings, WebKitWebView* related, GdkPixbuf* icon,
+            WebWindowHandlers handlers, bool load_now = true);
   ~WebWindow();
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;

@@ -1,6 +1,8 @@
-// Where Nimbra's service lives: a local development server, or the maker's API host set at build time.
+// Where Nimbra's service lives: a local development server, or the base URL the shell hands the page.
+import { pageServices } from "../bridge/page_services";
+
 export const developmentNimbraUrl = "http://localhost:8787";
 
 export function nimbraBaseUrl(): string {
-  return import.meta.env.DEV ? developmentNimbraUrl : __PARLUNE_API_BASE_URL__;
+  return import.meta.env.DEV ? developmentNimbraUrl : pageServices().nimbraBaseUrl;
 }
