@@ -31,6 +31,9 @@ import { SettingsView, type SettingsSection } from "../views/settings_view";
 import { Sidebar, type ShellView } from "../views/sidebar";
 import { StatusBanner } from "../views/status_banner";
 import { TopBar } from "../views/top_bar";
+import { UpdateBanner } from "../views/update_banner";
+import { UpdateStatusButton } from "../views/update_status_button";
+import { UpdatesBlock } from "../views/updates_block";
 import { useTranscriptionMode } from "../views/use_transcription_mode";
 import { dictationDeps } from "./dictation_wiring";
 import { applyPendingLaunchAtLogin } from "./launch_at_login";
@@ -39,6 +42,7 @@ import { useDictionaryActions } from "./use_dictionary_actions";
 import { useHistory, type HistoryLinks } from "./use_history";
 import { useHotkeyRegistration } from "./use_hotkey_registration";
 import { useModelState } from "./use_model_state";
+import { useUpdater } from "./use_updater";
 import { counterLine, dictationTitle, localProfileName, speechLanguageChip, tierButtons } from "./workbench_lines";
 import "../styles/shell.css";
 
@@ -156,6 +160,7 @@ export function AppRoot() {
   };
   history.current = useHistory(links);
   const dictionary = useDictionaryActions(setSettings);
+  const updater = useUpdater();
 
   const refresh = () =>
     refreshNativeState(commands, {
@@ -286,8 +291,10 @@ export function AppRoot() {
               title={title}
               promise={view === "dictation" ? texts.promise : undefined}
               languageChip={view === "dictation" ? speechLanguageChip(settings.language, texts) : undefined}
+              actions={<UpdateStatusButton updater={updater} texts={texts.updates} />}
             />
             <StatusBanner message={dictation.statusMessage} />
+            <UpdateBanner updater={updater} texts={texts.updates} />
             {view === "dictation" && launchPromptShown && (
               <LaunchAtLoginPrompt texts={texts.onboarding} onAccept={() => answerLaunchPrompt(true)} onDecline={() => answerLaunchPrompt(false)} />
             )}
@@ -333,6 +340,7 @@ export function AppRoot() {
                 probeShortcut={hotkeys.probe}
                 modelState={modelState}
                 version={version}
+                updates={<UpdatesBlock updater={updater} texts={texts.updates} version={version} />}
               />
             )}
           </main>

@@ -1,5 +1,6 @@
 // The Settings view: a list of sections and the current section's panels. It opens on the section
 // the shell asks for (else Engine), follows later requests, and reports every switch back.
+import type { ComponentChildren } from "preact";
 import { useEffect, useState } from "preact/hooks";
 import type { ModelStateHandle } from "../app/use_model_state";
 import type { ShortcutProbeResult } from "../hotkeys/hotkey_registrar";
@@ -21,6 +22,8 @@ export interface SettingsViewProps {
   probeShortcut(shortcut: string): Promise<ShortcutProbeResult>;
   modelState: ModelStateHandle;
   version: string;
+  // The version and updates block, shown in the privacy section.
+  updates?: ComponentChildren;
 }
 
 export function SettingsView(p: SettingsViewProps) {
@@ -40,6 +43,7 @@ export function SettingsView(p: SettingsViewProps) {
         ))}
       </nav>
       <div class="settings-content">
+        {section === "privacy" && p.updates}
         {section === "engine" && settings.transcriptionMode === "local" && <ModelManager {...p.modelState} />}
         {section === "hotkeys" && (
           <HotkeySettingsCard hotkeys={settings.hotkeys} onChange={(h) => change({ hotkeys: normalizeHotkeys(h) })} probeShortcut={p.probeShortcut} />
