@@ -9,13 +9,26 @@ const update = (version, notes = "") => ({ version, currentVersion: "0.3.57", pu
 
 function fakeUpdaterShell() {
   window.__pending = {};
+  const tier = (modelId) => ({ modelId, realtimeFactor: 0, predicted: true, downloaded: false, withinBudget: false });
+  const answers = {
+    quiren_status: {
+      ready: false, binaryPath: null, modelPath: null, modelId: "", modelName: "", backend: "cpu", backendLabel: "",
+      accelerationStatus: "", gpuDetected: false, gpuBackendAvailable: false, message: "No local model.", setupHint: "",
+    },
+    hardware_profile: { platform: "linux", arch: "x86_64", cpuCores: 4, memoryTotalBytes: 8589934592, accelerators: [], performanceClass: "cpuStrong", recommendedModelId: "small", recommendedProfile: "balanced", reason: "" },
+    request_permissions: { microphone: "granted", accessibility: "not-required", pasteAutomation: "granted" },
+    "app:version": "0.3.57",
+    quiren_models: [],
+    list_sessions: [],
+    runnable_tiers: { fast: tier("base"), medium: tier("small"), slow: tier("large-v3"), fingerprint: "", benchmarkedAt: "" },
+  };
   window.webkit = {
     messageHandlers: {
       parlune: {
         postMessage: (message) => {
           const call = JSON.parse(message);
           window.__calls.push(call);
-          if (call.cmd !== "updater_install") return Promise.resolve(JSON.stringify({ ok: true, value: call.cmd === "list_sessions" ? [] : null }));
+          if (call.cmd !== "updater_install") return Promise.resolve(JSON.stringify({ ok: true, value: answers[call.cmd] ?? null }));
           return new Promise((resolve) => {
             window.__pending.install = {
               answer: () => resolve(JSON.stringify({ ok: true, value: null })),
