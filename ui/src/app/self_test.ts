@@ -83,8 +83,30 @@ async function armOwnClipboardCheck(): Promise<void> {
   log("own-clipboard armed");
 }
 
+// Downloads the page did not offer as its own file: one of the application's files by a link, and
+// one of another origin. The shell refuses both, so the page hears of neither being saved or failing.
+async function foreignDownloadCheck(): Promise<void> {
+  const heard: string[] = [];
+  const stops = await Promise.all(
+    ["download-saved", "download-failed"].map((event) => listenEvent(event, (e) => heard.push(`${event} ${JSON.stringify(e.payload)}`))),
+  );
+  for (const href of ["/index.html", "http://127.0.0.1:9/foreign.md"]) {
+    const link = document.createElement("a");
+    link.href = href;
+    link.download = "foreign.md";
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+  }
+  await pause(1500);
+  stops.forEach((stop) => stop());
+  log(`foreign-download heard ${heard.length ? heard.join("; ") : "nothing"}`);
+}
+
 async function mainChecks(): Promise<void> {
   await bridgeChecks();
+  // Runs beside the other checks, so they do not wait for its pause.
+  void foreignDownloadCheck();
   let ponged = false;
   await listenEvent("selftest-pong", (envelope) => {
     if (ponged) return;
