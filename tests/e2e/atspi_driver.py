@@ -5,6 +5,7 @@ system's Python (which has pyatspi) on the test's private session bus:
   atspi_driver.py press NAME [INDEX]   presses the INDEX-th (default 0) control named NAME
   atspi_driver.py count NAME           prints how many controls are named NAME
   atspi_driver.py text PART            exits 0 when a shown text contains PART
+  atspi_driver.py names                prints the name of every control, one a line (for a failure's report)
 
 Exits 3 when nothing matches (the caller retries); never waits itself."""
 
@@ -33,16 +34,24 @@ def walk(node, depth=0):
         yield from walk(child, depth + 1)
 
 
+CONTROLS = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_LINK)
+
+
 def named(app, name):
-    return [n for n in walk(app) if n.name == name and n.getRole() in
-            (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_LINK)]
+    return [n for n in walk(app) if n.name == name and n.getRole() in CONTROLS]
 
 
 def main(argv):
     app = application()
     if app is None:
         return 3
-    command, value = argv[1], argv[2]
+    command = argv[1]
+    if command == "names":
+        for node in walk(app):
+            if node.getRole() in CONTROLS:
+                print(node.name)
+        return 0
+    value = argv[2]
     if command == "count":
         print(len(named(app, value)))
         return 0
