@@ -14,16 +14,12 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (MAIN_TITLE, Failure, Program, invoke_lines, kill_process, on_private_desktop,  # noqa: E402
-                         private_env, run_main, run_tool, wait_until)
-
-DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_driver.py")
-SYSTEM_PYTHON = "/usr/bin/python3"  # the one Debian's pyatspi is built for
+from atspi_session import SYSTEM_PYTHON, SessionBus, count, driver, press  # noqa: E402
+from e2e_support import MAIN_TITLE, Failure, Program, invoke_lines, on_private_desktop, run_main, run_tool, wait_until  # noqa: E402
 
 
 def session(sid, title, text, created_at):
@@ -45,37 +41,6 @@ def markdown(s):
                       f"- Provider: {s['provider']}", "", "## Transcript", "", s["text"]])
 
 
-class SessionBus:
-    """A private D-Bus session bus; the accessibility bus starts on it on demand."""
-
-    def __init__(self, env):
-        self.proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.address = self.proc.stdout.readline().strip()
-        if not self.address:
-            kill_process(self.proc)
-            raise Failure("dbus-daemon gave no address")
-
-    def stop(self):
-        kill_process(self.proc)
-
-
-def driver(env, *args):
-    done = subprocess.run([SYSTEM_PYTHON, DRIVER, *args], env=env, capture_output=True, text=True, timeout=60)
-    if done.returncode not in (0, 3):
-        raise Failure(f"atspi driver {args} failed: {done.stderr}")
-    return done.returncode == 0, done.stdout.strip()
-
-
-def press(env, name, index=0):
-    wait_until(f"the control {name!r}", lambda: driver(env, "press", name, str(index))[0])
-
-
-def count(env, name):
-    ok, out = driver(env, "count", name)
-    return int(out) if ok else 0
-
-
 def run(desktop, env, program_path, invoke, sqlite3):
     db = os.path.join(env["XDG_DATA_HOME"], "Parlune", "local.sqlite3")
     lines = ["init_history_store"] + ["save_session " + json.dumps({"session": s}) for s in SESSIONS]
@@ -92,9 +57,7 @@ def run(desktop, env, program_path, invoke, sqlite3):
 
     bus = SessionBus(env)
     try:
-        env = dict(env, DBUS_SESSION_BUS_ADDRESS=bus.address)
-        env.pop("NO_AT_BRIDGE", None)
-        env.pop("PARLUNE_PAGE_SELFTEST", None)
+        env = bus.env(env)
         with Program([program_path], env, "parlune") as program:
             wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))
             press(env, "History")

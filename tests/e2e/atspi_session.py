@@ -1,0 +1,53 @@
+"""Reading and pressing the program's controls by accessible name over AT-SPI, as whole-program tests
+do: a private D-Bus session bus (the accessibility bus starts on it on demand) and atspi_driver.py run
+by the system's Python, which has pyatspi. Every process started here is stopped by its process id."""
+
+import os
+import subprocess
+
+from e2e_support import Failure, kill_process, wait_until
+
+DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_driver.py")
+SYSTEM_PYTHON = "/usr/bin/python3"  # the one Debian's pyatspi is built for
+
+
+class SessionBus:
+    """A private D-Bus session bus; the accessibility bus starts on it on demand."""
+
+    def __init__(self, env):
+        self.proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.proc.stdout.readline().strip()
+        if not self.address:
+            kill_process(self.proc)
+            raise Failure("dbus-daemon gave no address")
+
+    def env(self, env):
+        """`env` on this bus with the accessibility bridge on and the page self-test off."""
+        env = dict(env, DBUS_SESSION_BUS_ADDRESS=self.address)
+        env.pop("NO_AT_BRIDGE", None)
+        env.pop("PARLUNE_PAGE_SELFTEST", None)
+        return env
+
+    def stop(self):
+        kill_process(self.proc)
+
+
+def driver(env, *args):
+    done = subprocess.run([SYSTEM_PYTHON, DRIVER, *args], env=env, capture_output=True, text=True, timeout=60)
+    if done.returncode not in (0, 3):
+        raise Failure(f"atspi driver {args} failed: {done.stderr}")
+    return done.returncode == 0, done.stdout.strip()
+
+
+def press(env, name, index=0):
+    wait_until(f"the control {name!r}", lambda: driver(env, "press", name, str(index))[0])
+
+
+def count(env, name):
+    ok, out = driver(env, "count", name)
+    return int(out) if ok else 0
+
+
+def shows_text(env, part):
+    return driver(env, "text", part)[0]
