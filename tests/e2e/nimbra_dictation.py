@@ -28,11 +28,11 @@ import threading
 
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspi_session import SessionBus, count, driver, press  # noqa: E402
 from clipboard_paste import Target  # noqa: E402
 from dictation_shortcut import CANNED, CLEANED, SPOKEN, Road, desktop_env  # noqa: E402
 from e2e_support import (MAIN_TITLE, SKIP, VirtualAudio, Failure, catalog_row, engine_missing,  # noqa: E402
                          on_private_desktop, run_tool, speak, start_loopback, wait_until)
-from history_view import SessionBus, count, driver, press  # noqa: E402
 
 BEFORE = "text the user had copied"
 NIMBRA_TEXT = "um this came from nimbra comma thank you"
