@@ -37,7 +37,7 @@ import { UpdatesBlock } from "../views/updates_block";
 import { useTranscriptionMode } from "../views/use_transcription_mode";
 import { dictationDeps } from "./dictation_wiring";
 import { applyPendingLaunchAtLogin } from "./launch_at_login";
-import { refreshNativeState } from "./native_state";
+import { checkingEngineStatus, refreshNativeState } from "./native_state";
 import { useDictionaryActions } from "./use_dictionary_actions";
 import { useHistory, type HistoryLinks } from "./use_history";
 import { useHotkeyRegistration } from "./use_hotkey_registration";
@@ -50,20 +50,6 @@ import "../styles/shell.css";
 // shortcuts register without waiting for it.
 export const setupWizardAvailable = false;
 
-export const checkingEngineStatus: QuirenStatus = {
-  ready: false,
-  binaryPath: null,
-  modelPath: null,
-  modelId: "",
-  modelName: "",
-  backend: "cpu",
-  backendLabel: "",
-  accelerationStatus: "",
-  gpuDetected: false,
-  gpuBackendAvailable: false,
-  message: "Checking local engine...",
-  setupHint: "Download or import a local model to start local dictation.",
-};
 
 // A value that views render from and callbacks read later: the ref always holds the newest.
 function useLatest<T>(value: T) {

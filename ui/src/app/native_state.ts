@@ -3,6 +3,22 @@
 // partial failure never blanks what was known.
 import type { HardwareProfile, ModelCatalogEntry, PermissionStatuses, QuirenStatus } from "../bridge/native_types";
 
+// What the shell shows until the engine status first arrives.
+export const checkingEngineStatus: QuirenStatus = {
+  ready: false,
+  binaryPath: null,
+  modelPath: null,
+  modelId: "",
+  modelName: "",
+  backend: "cpu",
+  backendLabel: "",
+  accelerationStatus: "",
+  gpuDetected: false,
+  gpuBackendAvailable: false,
+  message: "Checking local engine...",
+  setupHint: "Download or import a local model to start local dictation.",
+};
+
 export interface NativeReads {
   quirenStatus(): Promise<QuirenStatus>;
   quirenModels(): Promise<ModelCatalogEntry[]>;
