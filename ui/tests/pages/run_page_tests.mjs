@@ -16,6 +16,7 @@ import { companionPageTests } from "./companion_page_tests.mjs";
 import { historyPageTests } from "./history_pages.mjs";
 import { modelManagerPageTests } from "./model_manager_pages.mjs";
 import { runModeChecks } from "./mode_pages.mjs";
+import { shellPageTests } from "./shell_pages.mjs";
 import { updatePageTests } from "./update_pages.mjs";
 
 const dist = process.env.PARLUNE_UI_OUT_DIR;
@@ -251,6 +252,7 @@ try {
   await companionPageTests({ browser, origin, check, expectEqual, watch });
   await companionLibraryPageTests({ browser, serve, policy, check, expectEqual, watch });
   await runModeChecks({ browser, origin, check, watch, expectEqual });
+  await shellPageTests({ browser, origin, check, expectEqual, watch });
   await analyticsPageTests({ browser, origin, check, expectEqual, watch });
   await updatePageTests({ browser, origin, check, expectEqual, watch });
 } finally {
