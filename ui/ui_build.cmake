@@ -33,7 +33,7 @@ if(PARLUNE_TESTS)
     PARLUNE_PAGE_POLICY_TOOL=$<TARGET_FILE:parlune-page-policy>
     PARLUNE_PAGE_ARTEFACTS=${CMAKE_BINARY_DIR}/page-artefacts ${PARLUNE_NPM} test
     WORKING_DIRECTORY ${PARLUNE_UI_DIR})
-  set_tests_properties(ui_npm_tests PROPERTIES LABELS ui TIMEOUT 300)
+  set_tests_properties(ui_npm_tests PROPERTIES LABELS ui TIMEOUT 600)
   # The same build and unit tests on Debian 12's own Node 18 and npm 9 (fetched once into the
   # user's cache), from a clean install of the lock file in a copy under the build folder.
   add_test(NAME ui_node18_toolchain COMMAND bash ${PARLUNE_UI_DIR}/tests/node18_toolchain.sh

@@ -151,7 +151,7 @@ export async function historyPageTests({ browser, origin, check, expectEqual, wa
       navigator.clipboard.writeText = () => new Promise((resolve) => (window.__finishCopy = resolve));
     }, stored);
     await p.goto(`${origin}/`);
-    await p.click(".app-nav button >> text=History");
+    await p.click(".nav-button[aria-label='History']");
     await p.waitForSelector(".session-item");
     const usable = () => p.$$eval(".session-list button", (b) => b.filter((x) => !x.disabled).map((x) => `${x.closest("li").querySelector("h3").textContent}: ${x.getAttribute("aria-label")}`));
     const search = (q) => p.fill("input[aria-label='Search local history']", q);
@@ -165,8 +165,8 @@ export async function historyPageTests({ browser, origin, check, expectEqual, wa
     expectEqual((await usable()).length, 13, "all usable again");
     // Rows come back when the view opens again, and still act for their own session.
     await search("köln");
-    await p.click(".app-nav button >> text=Dictionary");
-    await p.click(".app-nav button >> text=History");
+    await p.click(".nav-button[aria-label='Dictionary']");
+    await p.click(".nav-button[aria-label='History']");
     expectEqual(await p.$$eval(".session-item h3", (h) => h.map((x) => x.textContent)), ["Second"], "kept search");
     await search("");
     expectEqual(await p.$$eval(".session-item h3", (h) => h.map((x) => x.textContent)), ["Third", "Second", "First"], "all again");
