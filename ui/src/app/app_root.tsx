@@ -87,7 +87,7 @@ export function AppRoot() {
   const [engineStatus, setEngineStatus] = useState<QuirenStatus>(checkingEngineStatus);
   const [models, setModels] = useState<ModelCatalogEntry[]>([]);
   const [profile, setProfile] = useState<HardwareProfile | null>(null);
-  const [, setPermissions] = useState<Partial<PermissionStatuses>>({});
+  const [permissions, setPermissions] = useState<Partial<PermissionStatuses>>({});
   const [version, setVersion] = useState<string>(buildVersion());
   const [launchPromptShown, setLaunchPromptShown] = useState(settings.launchAtLoginAskLater);
   const texts = useMemo(() => textsFor(settings.displayLocale), [settings.displayLocale]);
@@ -101,9 +101,12 @@ export function AppRoot() {
   const mounted = useRef(true);
   const change = (patch: Partial<AppSettings>) => setSettings((s) => ({ ...s, ...patch }));
 
+  // Leaving Settings also drops an old request, so a later plain visit opens the first section.
   const setView = (next: ShellView) => {
     setViewState(next);
-    if (next !== "settings") setCurrentSection(null);
+    if (next === "settings") return;
+    setCurrentSection(null);
+    setRequestedSection(null);
   };
   const openSettingsAt = (section: SettingsSection | null) => {
     setRequestedSection(section);
@@ -161,7 +164,7 @@ export function AppRoot() {
 
   const onboarding = {
     // The wizard hands over what it found; the shell replaces it at once.
-    complete: (status?: QuirenStatus | null, tiers?: RunnableTiers | null) => {
+    completeOnboarding: (status?: QuirenStatus | null, tiers?: RunnableTiers | null) => {
       if (status) setEngineStatus(status);
       if (tiers) modelState.actions.setTiers(tiers);
       change({ onboardingCompleted: true });
@@ -181,7 +184,7 @@ export function AppRoot() {
       openSettingsAt(null);
       return true;
     },
-    reopen: () => change({ onboardingCompleted: false }),
+    reopenWizard: () => change({ onboardingCompleted: false }),
   };
 
   const modelState = useModelState({
@@ -189,7 +192,7 @@ export function AppRoot() {
     selectedTier: settings.selectedTier,
     setSelectedTier: (selectedTier) => change({ selectedTier }),
     setStatusMessage,
-    reopenWizard: onboarding.reopen,
+    reopenWizard: onboarding.reopenWizard,
     refreshNativeState: refresh,
   });
 
@@ -325,6 +328,8 @@ export function AppRoot() {
                 change={change}
                 probeShortcut={hotkeys.probe}
                 modelState={modelState}
+                permissions={permissions}
+                refreshNativeState={refresh}
                 version={version}
                 updates={<UpdatesBlock updater={updater} texts={texts.updates} version={version} />}
               />

@@ -3,6 +3,7 @@
 import type { ComponentChildren } from "preact";
 import { useEffect, useState } from "preact/hooks";
 import type { ModelStateHandle } from "../app/use_model_state";
+import type { PermissionStatuses } from "../bridge/native_types";
 import type { ShortcutProbeResult } from "../hotkeys/hotkey_registrar";
 import { normalizeHotkeys } from "../hotkeys/shortcut_text";
 import type { AppSettings } from "../settings/settings_store";
@@ -21,6 +22,9 @@ export interface SettingsViewProps {
   change(patch: Partial<AppSettings>): void;
   probeShortcut(shortcut: string): Promise<ShortcutProbeResult>;
   modelState: ModelStateHandle;
+  // The last permission read (every status missing until one arrives), and the refresh that reads it.
+  permissions: Partial<PermissionStatuses>;
+  refreshNativeState(): Promise<void>;
   version: string;
   // The version and updates block, shown in the privacy section.
   updates?: ComponentChildren;
