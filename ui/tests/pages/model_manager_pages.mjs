@@ -46,6 +46,8 @@ function fakeShell() {
     },
   };
   window.__status = status;
+  // Other parts of the page listen to events too; only the download view's own subscriptions count.
+  window.__progressListens = () => window.__calls.filter((c) => c.cmd === "event:listen" && c.args.event === "quiren-download-progress").length;
 }
 
 export async function modelManagerPageTests({ browser, origin, check, expectEqual, watch }) {
@@ -103,7 +105,7 @@ export async function modelManagerPageTests({ browser, origin, check, expectEqua
     await page.waitForFunction(() => JSON.parse(localStorage.getItem("parlune-settings-v4")).selectedTier === "fast");
     expectEqual(await page.textContent(".model-download-progress p"), "Downloading Base…", "heading");
     expectEqual(await page.$$eval(".tier-card-row .tier-card", (b) => b.map((x) => x.disabled)), [true, true, true], "cards disabled");
-    await page.waitForFunction(() => window.__calls.filter((c) => c.cmd === "event:listen").length >= 4);
+    await page.waitForFunction(() => window.__progressListens() >= 1);
     await fire("quiren-download-progress", { modelId: "base", receivedBytes: 52428800, source: "mirror", totalBytes: 104857600 });
     await page.waitForFunction(() => document.querySelector(".download-progress span")?.textContent === "50 MB / 100 MB");
     expectEqual(await page.$eval(".download-progress progress", (p) => [p.value, p.max]), [52428800, 104857600], "bar");
@@ -127,7 +129,7 @@ export async function modelManagerPageTests({ browser, origin, check, expectEqua
   await check("model manager: an unknown total gives an indeterminate bar, and a failure offers the smaller model", async () => {
     await page.click(".model-catalog [aria-label='Large v3 Turbo'] >> text=Download");
     await page.waitForSelector(".model-download-progress");
-    await page.waitForFunction(() => window.__calls.filter((c) => c.cmd === "event:listen").length >= 8);
+    await page.waitForFunction(() => window.__progressListens() >= 2);
     await fire("quiren-download-progress", { modelId: "large-v3-turbo", receivedBytes: 1610612736, source: "mirror", totalBytes: 0 });
     await page.waitForFunction(() => document.querySelector(".download-progress span")?.textContent === "1.5 GB");
     expectEqual(await page.$eval(".download-progress progress", (p) => p.hasAttribute("value")), false, "indeterminate");
