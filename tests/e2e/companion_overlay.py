@@ -17,11 +17,9 @@ Everything runs in a temporary HOME; every process started here is stopped by it
 """
 
 import argparse
-import json
 import os
 import re
 import signal
-import sqlite3
 import subprocess
 import sys
 import time
@@ -30,40 +28,13 @@ sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (COMPANION_TITLE, DESKTOP_TOOLS, Failure, Program,  # noqa: E402
                          on_private_desktop, private_env, stop_process, wait_until)
-
-SETTINGS_KEY = "parlune-settings-v4"
+from page_storage import storage_files, write_settings  # noqa: E402
 
 
 def overlay_env(root):
     env = private_env(root)
     env.pop("PARLUNE_PAGE_SELFTEST", None)  # the page checks show and hide the companion themselves
     return env
-
-
-def storage_files(env):
-    base = env["XDG_DATA_HOME"]
-    found = []
-    for folder, _, files in os.walk(base):
-        found += [os.path.join(folder, f) for f in files if f.endswith(".localstorage") and "webview" in folder]
-    return found
-
-
-def write_settings(env, patch):
-    """Merges patch into the stored settings record of every storage file the program has made."""
-    files = storage_files(env)
-    if not files:
-        raise Failure("the program left no local storage behind")
-    for path in files:
-        db = sqlite3.connect(path)
-        try:
-            row = db.execute("select value from ItemTable where key = ?", (SETTINGS_KEY,)).fetchone()
-            record = json.loads(bytes(row[0]).decode("utf-16-le")) if row else {}
-            record.update(patch)
-            value = json.dumps(record).encode("utf-16-le")
-            db.execute("insert or replace into ItemTable (key, value) values (?, ?)", (SETTINGS_KEY, value))
-            db.commit()
-        finally:
-            db.close()
 
 
 def geometry(desktop, window):
