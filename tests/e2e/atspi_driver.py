@@ -6,6 +6,12 @@ system's Python (which has pyatspi) on the test's private session bus:
   atspi_driver.py count NAME           prints how many controls are named NAME
   atspi_driver.py text PART            exits 0 when a shown text contains PART
   atspi_driver.py names                prints the name of every control, one a line (for a failure's report)
+  atspi_driver.py press-in SCOPE NAME  presses the control named NAME inside the first element named
+                                       SCOPE (a group or a dialog), once that control is enabled
+  atspi_driver.py progress             prints the value and the maximum of the first progress bar
+  atspi_driver.py focus NAME           gives the keyboard focus to the first focusable element named
+                                       NAME; for what AT-SPI cannot do in the page (typing into a
+                                       field, opening a disclosure), the caller then uses the keys
 
 Exits 3 when nothing matches (the caller retries); never waits itself."""
 
@@ -41,6 +47,39 @@ def named(app, name):
     return [n for n in walk(app) if n.name == name and n.getRole() in CONTROLS]
 
 
+def enabled(node):
+    return node.getState().contains(pyatspi.STATE_SENSITIVE)
+
+
+# Elements of one name may be several (a group and an option of a list, say): the scope is the first
+# of them that holds such a control.
+def press_in(app, scope_name, name):
+    for scope in (n for n in walk(app) if n.name == scope_name):
+        found = named(scope, name)
+        if found:
+            if not enabled(found[0]):
+                return 3
+            found[0].queryAction().doAction(0)
+            return 0
+    return 3
+
+
+def progress(app):
+    bars = [n for n in walk(app) if n.getRole() == pyatspi.ROLE_PROGRESS_BAR]
+    if not bars:
+        return 3
+    value = bars[0].queryValue()
+    print(f"{value.currentValue:.0f} {value.maximumValue:.0f}")
+    return 0
+
+
+def focus(app, name):
+    found = [n for n in walk(app) if n.name == name and n.getState().contains(pyatspi.STATE_FOCUSABLE)]
+    if not found or not enabled(found[0]):
+        return 3
+    return 0 if found[0].queryComponent().grabFocus() else 3
+
+
 def main(argv):
     app = application()
     if app is None:
@@ -51,7 +90,13 @@ def main(argv):
             if node.getRole() in CONTROLS:
                 print(node.name)
         return 0
+    if command == "progress":
+        return progress(app)
     value = argv[2]
+    if command == "press-in":
+        return press_in(app, value, argv[3])
+    if command == "focus":
+        return focus(app, value)
     if command == "count":
         print(len(named(app, value)))
         return 0

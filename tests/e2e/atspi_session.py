@@ -51,3 +51,22 @@ def count(env, name):
 
 def shows_text(env, part):
     return driver(env, "text", part)[0]
+
+
+def press_in(env, scope, name, timeout=30):
+    """Presses the control named `name` inside the element named `scope`, once it is enabled."""
+    wait_until(f"the control {name!r} in {scope!r}", lambda: driver(env, "press-in", scope, name)[0], timeout)
+
+
+def shown(env, text, timeout=30):
+    """Waits until a text shown by the pages contains `text`."""
+    wait_until(f"the page to show {text!r}", lambda: shows_text(env, text), timeout)
+
+
+def keys_to(desktop, env, name, window_title, *xdotool_args):
+    """Focuses the element named `name` and sends it keys with xdotool ("type TEXT", "key Return"),
+    as a user would; for what the page does not offer over AT-SPI."""
+    wait_until(f"the element {name!r}", lambda: driver(env, "focus", name)[0])
+    window = wait_until(f"the window {window_title!r}", lambda: desktop.windows(window_title, visible_only=True))[0]
+    desktop.x(["xdotool", "windowactivate", "--sync", window])
+    desktop.x(["xdotool", *xdotool_args])
