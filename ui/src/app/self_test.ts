@@ -180,9 +180,22 @@ function logDictationMarks(): void {
   }).observe({ entryTypes: ["mark"] });
 }
 
+// Each model download event as the page hears it, in Unix milliseconds, so that a benchmark outside
+// can measure the gaps between them against its own clock.
+function logDownloadEvents(): void {
+  for (const name of ["progress", "done", "failed", "cancelled"]) {
+    void listenEvent<{ receivedBytes?: number }>(`quiren-download-${name}`, ({ payload }) =>
+      log(`download-${name} ${(performance.timeOrigin + performance.now()).toFixed(1)} ${payload?.receivedBytes ?? ""}`),
+    );
+  }
+}
+
 export async function runSelfTest(label: string): Promise<void> {
   logFirstPaint(label);
-  if (label === "main") logDictationMarks();
+  if (label === "main") {
+    logDictationMarks();
+    logDownloadEvents();
+  }
   if (label === "companion") await companionChecks();
   else await mainChecks();
 }
