@@ -44,6 +44,7 @@ export class HotkeyTest {
     return next;
   }
 
+  // The test's own registration, else the dictation shortcut (an earlier registration may hold it).
   private releaseShortcut(): Promise<void> {
     return this.serial(async () => {
       const shortcut = this.registered ?? this.deps.hotkeys().dictation;
@@ -139,11 +140,12 @@ export class HotkeyTest {
     void this.session?.stop();
   }
 
-  // Leaving the step, a shortcut or mode change, or the wizard going away.
+  // Leaving the step, a shortcut or mode change, or the wizard going away. Only a registration of
+  // the test's own is released: once the first run is over the shell registers the same shortcut.
   end(): Promise<void> {
     this.clearWaitTimer();
     this.session?.dispose();
     this.session = null;
-    return this.releaseShortcut();
+    return this.registered === null ? this.queue.then(() => {}) : this.releaseShortcut();
   }
 }

@@ -132,3 +132,20 @@ describe("the shortcut test", () => {
     expect(t.seen.phases.slice(-2)).toEqual(["arming", "waiting"]);
   });
 });
+
+describe("the shortcut after the test", () => {
+  it("leaving without a test releases nothing, so the shell's own registration is never undone", async () => {
+    const t = makeTest();
+    await t.test.end();
+    expect(t.shortcuts.calls).toEqual([]);
+  });
+
+  it("a test whose registration was refused leaves nothing to release", async () => {
+    const t = makeTest();
+    t.shortcuts.refuse = true;
+    await t.test.start();
+    const before = t.shortcuts.calls.length;
+    await t.test.end();
+    expect(t.shortcuts.calls.length).toBe(before);
+  });
+});
