@@ -6,7 +6,7 @@
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { analyticsEmitter, storedAnalyticsSettings } from "../analytics/analytics_instance";
 import { reportMicrophoneStates } from "../analytics/dictation_analytics";
-import { startUsageStats } from "../analytics/usage_stats_switch";
+import { setUsageStatsEnabled, startUsageStats } from "../analytics/usage_stats_switch";
 import * as commands from "../bridge/commands";
 import { isDesktopRuntime } from "../bridge/native_bridge";
 import type { HardwareProfile, ModelCatalogEntry, PermissionStatuses, QuirenStatus, RunnableTiers } from "../bridge/native_types";
@@ -16,6 +16,7 @@ import { useCompanionLink } from "../companion/use_companion_link";
 import { DictationController } from "../dictation/dictation_controller";
 import type { DictationState } from "../dictation/dictation_state";
 import { formatShortcut } from "../hotkeys/shortcut_format";
+import { normalizeHotkeys } from "../hotkeys/shortcut_text";
 import { TranscriptionModeStore } from "../mode/transcription_mode";
 import { currentModelId, modelText, workbenchEngineLabel } from "../models/model_names";
 import { speedText } from "../models/tiers";
@@ -27,6 +28,7 @@ import { HistoryView } from "../views/history_view";
 import { HotkeyFailureBanner } from "../views/hotkey_failure_banner";
 import { LaunchAtLoginPrompt } from "../views/launch_at_login_prompt";
 import { NimbraConsentDialog } from "../views/nimbra_consent_dialog";
+import { OnboardingWizard } from "../views/onboarding/onboarding_wizard";
 import { SettingsView, type SettingsSection } from "../views/settings_view";
 import { Sidebar, type ShellView } from "../views/sidebar";
 import { StatusBanner } from "../views/status_banner";
@@ -46,10 +48,9 @@ import { useUpdater } from "./use_updater";
 import { counterLine, dictationTitle, localProfileName, speechLanguageChip, tierButtons } from "./workbench_lines";
 import "../styles/shell.css";
 
-// Until the first-run wizard exists, nothing can complete the setup, so the shell shows and the
-// shortcuts register without waiting for it.
-export const setupWizardAvailable = false;
-
+// While the first run is not completed the wizard shows instead of the shell, and the shortcuts
+// wait for it (its shortcut test registers its own).
+export const setupWizardAvailable = true;
 
 // A value that views render from and callbacks read later: the ref always holds the newest.
 function useLatest<T>(value: T) {
@@ -185,6 +186,11 @@ export function AppRoot() {
       return true;
     },
     reopenWizard: () => change({ onboardingCompleted: false }),
+    // The statistics switch stores the choice before anything is sent.
+    setUsageStats: (enabled: boolean) => {
+      change({ anonymousUsageStatsEnabled: enabled });
+      return setUsageStatsEnabled(enabled, analyticsEmitter(), storedAnalyticsSettings);
+    },
   };
 
   const modelState = useModelState({
@@ -266,7 +272,20 @@ export function AppRoot() {
 
   return (
     <>
-      {showWizard ? null : (
+      {showWizard ? (
+        <OnboardingWizard
+          onComplete={onboarding.completeOnboarding}
+          setUsageStats={onboarding.setUsageStats}
+          onChooseNimbra={() => void onboarding.chooseNimbra()}
+          nimbraLocked={mode.nimbraLocked}
+          displayLocale={settings.displayLocale}
+          hotkeys={settings.hotkeys}
+          onHotkeysChange={(hotkeys) => change({ hotkeys: normalizeHotkeys(hotkeys) })}
+          microphoneName={settings.microphoneName}
+          onMicrophoneChange={(microphoneName) => change({ microphoneName })}
+          onLaunchAtLoginChoice={isDesktopRuntime() ? (enabled) => writeStored({ launchAtLoginPending: enabled }) : undefined}
+        />
+      ) : (
         <div class="app-shell" data-appearance={settings.appearanceMode}>
           <Sidebar
             view={view}

@@ -2,25 +2,21 @@
 // path is answered by a collector inside the browser context, so nothing leaves the machine. With
 // statistics on, the first open and a dictation's events arrive in the schema; with them off,
 // nothing arrives and nothing is stored.
+import { returningUserContext } from "./returning_user.mjs";
+
 const schemaFields = new Set([
   "event", "anonymousIdHash", "eventId", "platform", "appVersion", "privacyMode", "provider", "modelTier",
   "modelId", "language", "mode", "durationSeconds", "wordCount", "outcome", "errorCode",
 ]);
 
 async function collectingContext(browser, statsEnabled) {
-  const context = await browser.newContext();
+  const context = await returningUserContext(browser, {}, statsEnabled ? { anonymousUsageStatsEnabled: true } : {});
   const received = [];
   await context.route("**/v1/analytics/events", async (route) => {
     const request = route.request();
     received.push({ method: request.method(), type: request.headers()["content-type"], payload: JSON.parse(request.postData()) });
     await route.fulfill({ status: 204 });
   });
-  if (statsEnabled) {
-    await context.addInitScript(() => {
-      if (localStorage.getItem("parlune-settings-v4") === null)
-        localStorage.setItem("parlune-settings-v4", JSON.stringify({ anonymousUsageStatsEnabled: true }));
-    });
-  }
   return { context, received };
 }
 

@@ -1,6 +1,7 @@
 // Page tests of the history and dictionary views in the web preview: sessions live in the browser's
 // local storage, exports arrive as browser downloads, and the lists survive a reload.
 import { readFileSync } from "node:fs";
+import { returningUserContext } from "./returning_user.mjs";
 
 const session = (id, title, text, patch = {}) => ({
   id,
@@ -28,7 +29,7 @@ const sessionMarkdown = (s) =>
     `- Privacy: ${s.privacyMode}`, `- Provider: ${s.provider}`, "", "## Transcript", "", s.text].join("\n");
 
 export async function historyPageTests({ browser, origin, check, expectEqual, watch }) {
-  const context = await browser.newContext({ acceptDownloads: true });
+  const context = await returningUserContext(browser, { acceptDownloads: true });
   const page = await context.newPage();
   const seen = await watch(page);
   await page.addInitScript((sessions) => {

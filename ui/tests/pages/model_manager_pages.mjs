@@ -2,6 +2,7 @@
 // fed by download events (bar, sizes, backup source, cancel), and the smaller-model offer after a
 // failed download. Commands are recorded; a download answers only when the test settles it.
 import { fakeShellEvents } from "./fake_shell_events.mjs";
+import { returningUserContext } from "./returning_user.mjs";
 
 function fakeShell() {
   window.__pending = {};
@@ -51,7 +52,7 @@ function fakeShell() {
 }
 
 export async function modelManagerPageTests({ browser, origin, check, expectEqual, watch }) {
-  const context = await browser.newContext();
+  const context = await returningUserContext(browser);
   const page = await context.newPage();
   const seen = await watch(page);
   await page.addInitScript(fakeShellEvents, "main");

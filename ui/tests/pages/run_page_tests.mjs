@@ -18,6 +18,8 @@ import { modelManagerPageTests } from "./model_manager_pages.mjs";
 import { runModeChecks } from "./mode_pages.mjs";
 import { shellPageTests } from "./shell_pages.mjs";
 import { updatePageTests } from "./update_pages.mjs";
+import { returningUserContext } from "./returning_user.mjs";
+import { wizardPageTests } from "./wizard_pages.mjs";
 
 const dist = process.env.PARLUNE_UI_OUT_DIR;
 const policyTool = process.env.PARLUNE_PAGE_POLICY_TOOL;
@@ -87,7 +89,7 @@ try {
     if (!policy.split("; ").find((d) => d.startsWith("connect-src ")).includes("'self'")) throw new Error(policy);
   });
 
-  const context = await browser.newContext();
+  const context = await returningUserContext(browser);
   const page = await context.newPage();
   const seen = await watch(page);
   await page.goto(`${origin}/`);
@@ -169,7 +171,7 @@ try {
   await modelManagerPageTests({ browser, origin, check, expectEqual, watch });
 
   await check("the workbench: a Local start without an engine is blocked and opens Settings", async () => {
-    const c = await browser.newContext();
+    const c = await returningUserContext(browser);
     const p = await c.newPage();
     await p.goto(`${origin}/`);
     await p.click("button[aria-label='Start dictation']");
@@ -184,7 +186,7 @@ try {
   });
 
   await check("the workbench: Nimbra records in the preview, stops, and keeps the start button usable", async () => {
-    const c = await browser.newContext();
+    const c = await returningUserContext(browser);
     const p = await c.newPage();
     await p.goto(`${origin}/`);
     await p.click(".engine-mode-option--cloud");
@@ -207,7 +209,7 @@ try {
   });
 
   await check("the shortcut recorder keeps digits under Shift and records Super as Super", async () => {
-    const c = await browser.newContext();
+    const c = await returningUserContext(browser);
     const p = await c.newPage();
     await p.goto(`${origin}/`);
     await p.click(".nav-button[aria-label='Settings']");
@@ -255,6 +257,7 @@ try {
   await shellPageTests({ browser, origin, check, expectEqual, watch });
   await analyticsPageTests({ browser, origin, check, expectEqual, watch });
   await updatePageTests({ browser, origin, check, expectEqual, watch });
+  await wizardPageTests({ browser, origin, check, expectEqual, watch });
 } finally {
   await browser.close();
   server.close();
