@@ -2,10 +2,12 @@
 do: a private D-Bus session bus (the accessibility bus starts on it on demand) and atspi_driver.py run
 by the system's Python, which has pyatspi. Every process started here is stopped by its process id."""
 
+import contextlib
 import os
+import shutil
 import subprocess
 
-from e2e_support import Failure, kill_process, wait_until
+from e2e_support import WAIT, Failure, kill_process, wait_until
 
 DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_driver.py")
 SYSTEM_PYTHON = "/usr/bin/python3"  # the one Debian's pyatspi is built for
@@ -70,3 +72,30 @@ def keys_to(desktop, env, name, window_title, *xdotool_args):
     window = wait_until(f"the window {window_title!r}", lambda: desktop.windows(window_title, visible_only=True))[0]
     desktop.x(["xdotool", "windowactivate", "--sync", window])
     desktop.x(["xdotool", *xdotool_args])
+
+
+@contextlib.contextmanager
+def accessible_env(env):
+    """`env` on a private session bus with the accessibility bridge on (the page self-test stays as
+    it is); the bus ends with the block."""
+    if not os.path.exists(SYSTEM_PYTHON) or not shutil.which("dbus-daemon"):
+        raise Failure("dbus-daemon or the system Python is missing (scripts/install-deps.sh)")
+    bus = SessionBus(env)
+    try:
+        accessible = dict(env, DBUS_SESSION_BUS_ADDRESS=bus.address)
+        accessible.pop("NO_AT_BRIDGE", None)
+        yield accessible
+    finally:
+        bus.stop()
+
+
+def complete_first_run(env, timeout=WAIT):
+    """Finishes the first-run setup wizard the way a user who sets nothing up does ("Skip setup",
+    "Not now" to launch at login, "Don't share"), and waits for the main window's shell. A first
+    start shows and focuses the main window for it; a test that needs another window in front
+    activates that one afterwards."""
+    press(env, "Skip setup")
+    press(env, "Not now")
+    press(env, "Don't share")
+    wait_until("the shell after the first run", lambda: count(env, "Skip setup") == 0 and count(env, "History") > 0,
+               timeout=timeout)

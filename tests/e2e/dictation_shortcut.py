@@ -28,6 +28,7 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from clipboard_paste import Target  # noqa: E402
+from atspi_session import accessible_env, complete_first_run  # noqa: E402
 from e2e_support import (MAIN_TITLE, SKIP, WAIT, Failure, Program, VirtualAudio, engine_missing, invoke_lines,  # noqa: E402
                          ok_json, on_private_desktop, private_env, run_tool, speak, tiny_model, wait_until)
 
@@ -139,9 +140,11 @@ def run(args, desktop, env):
         speak(SPOKEN, os.path.join(road.home, "spoken.wav"), road.phrase, env=audio.env)
         target = Target(args.target, env, BEFORE)
         try:
-            program_env = dict(env, PARLUNE_WHISPER_CLI=args.whisper_cli)
-            with Program([args.program], program_env, "parlune") as program:
+            with accessible_env(dict(env, PARLUNE_WHISPER_CLI=args.whisper_cli)) as program_env, \
+                    Program([args.program], program_env, "parlune") as program:
                 wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))
+                # The shortcuts are registered once the first run is done.
+                complete_first_run(program_env)
                 target_window = desktop.windows("^paste-target$", visible_only=True)[0]
                 road.focus(target_window)
                 baseline = road.recording_streams(audio)

@@ -18,7 +18,7 @@ import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_session import SYSTEM_PYTHON, SessionBus, count, driver, press  # noqa: E402
+from atspi_session import SYSTEM_PYTHON, SessionBus, complete_first_run, count, driver, press  # noqa: E402
 from e2e_support import MAIN_TITLE, Failure, Program, invoke_lines, on_private_desktop, run_main, run_tool, wait_until  # noqa: E402
 
 
@@ -60,6 +60,7 @@ def run(desktop, env, program_path, invoke, sqlite3):
         env = bus.env(env)
         with Program([program_path], env, "parlune") as program:
             wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))
+            complete_first_run(env)
             press(env, "History")
             wait_until("three sessions in the view", lambda: count(env, "Delete message") == 3)
             print("ok: sessions of the native store show in the history view")

@@ -5,7 +5,8 @@ the single instance, under a private Xvfb display with openbox.
 Scenarios:
   1. A normal start: both pages load and the page's bridge checks (run when the shell marks the pages
      for them with PARLUNE_PAGE_SELFTEST=1) answer; "main" is
-     shown, the companion exists but stays hidden; closing "main" only hides it.
+     shown, the companion exists but stays hidden; closing "main" only hides it. The first run is
+     completed here (a first start always shows "main", for its setup wizard).
   2. A start with --autostart (reusing the runtime folder, so the socket file that the first, killed
      instance left behind must be taken over): "main" stays hidden; a second launch exits 0 at once
      and "main" of the first instance becomes visible.
@@ -22,8 +23,8 @@ import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (COMPANION_TITLE, MAIN_TITLE, WAIT, Failure, Program,  # noqa: E402
-                         on_private_desktop, wait_until)
+from atspi_session import accessible_env, complete_first_run  # noqa: E402
+from e2e_support import COMPANION_TITLE, MAIN_TITLE, WAIT, Failure, Program, on_private_desktop, wait_until  # noqa: E402
 
 BRIDGE_LINES = {
     "start_dictation": re.compile(r"parlune-selftest start_dictation ok session-\d+"),
@@ -56,6 +57,7 @@ def scenario_normal_start(desktop, program_path, env):
         if desktop.map_state(companion) == "IsViewable":
             raise Failure("the companion window is visible right after start")
         print("ok: normal start shows main, keeps the companion hidden, bridge answers")
+        complete_first_run(env)
 
         # The window manager's close (openbox binds Alt+F4 to it) only hides main.
         main = only_window(desktop, MAIN_TITLE)
@@ -96,8 +98,9 @@ def main():
     args = parser.parse_args()
 
     def scenarios(desktop, env):
-        scenario_normal_start(desktop, args.program, env)
-        scenario_autostart_and_second_launch(desktop, args.program, env)
+        with accessible_env(env) as env:
+            scenario_normal_start(desktop, args.program, env)
+            scenario_autostart_and_second_launch(desktop, args.program, env)
     return on_private_desktop("parlune-e2e-", scenarios)
 
 
