@@ -30,7 +30,8 @@ sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspi_session import accessible_env, count, press, shows_text  # noqa: E402
 from e2e_support import (MAIN_TITLE, SKIP, WAIT, Failure, VirtualAudio, catalog_row, engine_missing,  # noqa: E402
-                         invoke_lines, ok_json, on_private_desktop, private_env, speak, start_loopback, wait_until)
+                         invoke_lines, ok_json, on_private_desktop, private_env, run_tool, speak, start_loopback,
+                         wait_until)
 from make_tiny_model import write_tiny_model  # noqa: E402
 
 CANNED = "um hello world comma this is parlune"
@@ -104,26 +105,42 @@ def wait_text(env, text, timeout=WAIT):
     wait_until(f"the text {text!r}", lambda: shows_text(env, text), timeout=timeout)
 
 
-def shortcut_test(desktop, env, audio, phrase):
-    """Runs the wizard's shortcut test until it passes; a run whose press came too late (the test
-    gives up after 8 s without one, which a loaded machine may reach) is started again."""
-    for _ in range(3):
+def recording_streams(audio):
+    out = run_tool(["pactl", "list", "short", "source-outputs"], env=audio.env)
+    return len([line for line in out.splitlines() if line.strip()])
+
+
+def start_test_recording(desktop, env, audio):
+    """Starts the wizard's shortcut test and presses the shortcut until the microphone opens. A press
+    is made only while the test says it waits for one (so a second press never stops a recording
+    that is still opening); a test that gave up (8 s without a press, which a loaded machine may
+    reach while the page is read) is started again."""
+    baseline = recording_streams(audio)
+    for _ in range(4):
         press(env, "Test hotkey")
-        wait_text(env, "Press Cmd/Ctrl+Shift+Space to start")
-        desktop.x(["xdotool", "key", SHORTCUT])
-        try:
-            wait_until("the recording", lambda: shows_text(env, "Recording. Say a short sentence")
-                       or shows_text(env, "Parlune did not react"), timeout=WAIT)
-        except Failure:
-            raise Failure("the shortcut test neither recorded nor timed out")
-        if shows_text(env, "Parlune did not react"):
-            continue
-        subprocess.run(["paplay", "-d", "vsink", phrase], env=audio.env, check=True, timeout=60)
-        time.sleep(0.5)  # the tail of the phrase still travels through the server
-        desktop.x(["xdotool", "key", SHORTCUT])
-        wait_text(env, "Your hotkey works and Local recognized your words", timeout=120)
-        return
-    raise Failure("the shortcut test never saw a press in time")
+        deadline = time.monotonic() + 2 * WAIT
+        while time.monotonic() < deadline:
+            if recording_streams(audio) > baseline:
+                return
+            if shows_text(env, "Parlune did not react"):
+                break
+            if shows_text(env, "Press Cmd/Ctrl+Shift+Space to start"):
+                desktop.x(["xdotool", "key", SHORTCUT])
+                try:
+                    wait_until("the microphone to open", lambda: recording_streams(audio) > baseline, timeout=10)
+                    return
+                except Failure:
+                    continue
+            time.sleep(0.2)
+    raise Failure("the shortcut test never opened the microphone")
+
+
+def shortcut_test(desktop, env, audio, phrase):
+    start_test_recording(desktop, env, audio)
+    subprocess.run(["paplay", "-d", "vsink", phrase], env=audio.env, check=True, timeout=60)
+    time.sleep(0.5)  # the tail of the phrase still travels through the server
+    desktop.x(["xdotool", "key", SHORTCUT])
+    wait_text(env, "Your hotkey works and Local recognized your words", timeout=120)
 
 
 def run(args, desktop, env):

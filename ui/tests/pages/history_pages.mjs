@@ -144,7 +144,7 @@ export async function historyPageTests({ browser, origin, check, expectEqual, wa
   });
 
   await check("history: while a copy runs only the exports of the entries stay usable, also for entries the search brings back", async () => {
-    const c = await browser.newContext();
+    const c = await returningUserContext(browser);
     const p = await c.newPage();
     await p.addInitScript((sessions) => {
       localStorage.setItem("parlune-local-sessions", JSON.stringify(sessions));
