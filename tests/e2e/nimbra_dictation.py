@@ -28,7 +28,7 @@ import threading
 
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_session import SessionBus, count, driver, press  # noqa: E402
+from atspi_session import SessionBus, complete_first_run, count, driver, press  # noqa: E402
 from clipboard_paste import Target  # noqa: E402
 from dictation_shortcut import CANNED, CLEANED, SPOKEN, Road, desktop_env  # noqa: E402
 from e2e_support import (MAIN_TITLE, SKIP, VirtualAudio, Failure, catalog_row, engine_missing,  # noqa: E402
@@ -197,6 +197,7 @@ def run(args, desktop, env, server):
 
 def dictate_both_ways(road, desktop, env, audio, target, server):
     wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))
+    complete_first_run(env)
     target_window = desktop.windows("^paste-target$", visible_only=True)[0]
 
     choose_nimbra(env)

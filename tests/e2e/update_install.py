@@ -27,7 +27,7 @@ import threading
 
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_session import SYSTEM_PYTHON, SessionBus, count, press, shows_text  # noqa: E402
+from atspi_session import SYSTEM_PYTHON, SessionBus, complete_first_run, count, press, shows_text  # noqa: E402
 from e2e_support import MAIN_TITLE, Failure, on_private_desktop, run_main, run_tool, start_loopback, wait_until  # noqa: E402
 
 CURRENT = "0.3.57"
@@ -138,6 +138,7 @@ def run(desktop, env, loopback):
         config = {"updaterEndpoint": server.base + "/latest.json", "updaterPubkey": signer.public_key_base64()}
         with start_loopback(program_file, config, env, folder) as program:
             wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))
+            complete_first_run(env)
             wait_until("the update banner", lambda: shows_text(env, f"Parlune {OFFERED} is ready. Quicker start-up."))
             if count(env, f"Install Parlune {OFFERED} and restart") != 1:
                 raise Failure("the top bar does not offer the update")

@@ -2,6 +2,7 @@
 // to date), and with a test-only fake shell that announces updates and holds the installation until
 // the test answers it, so the states in between can be seen.
 import { fakeShellEvents } from "./fake_shell_events.mjs";
+import { returningUserContext } from "./returning_user.mjs";
 
 const button = ".update-status-button";
 const event = "parlune://update-available";
@@ -43,7 +44,7 @@ function fakeUpdaterShell() {
 
 export async function updatePageTests({ browser, origin, check, expectEqual, watch }) {
   await check("updates in the preview: a check ends up to date, and Settings shows the version block", async () => {
-    const context = await browser.newContext();
+    const context = await returningUserContext(browser);
     const page = await context.newPage();
     const seen = await watch(page);
     await page.goto(`${origin}/`);
@@ -69,7 +70,7 @@ export async function updatePageTests({ browser, origin, check, expectEqual, wat
     await context.close();
   });
 
-  const context = await browser.newContext();
+  const context = await returningUserContext(browser);
   const page = await context.newPage();
   const seen = await watch(page);
   await page.addInitScript(fakeShellEvents, "main");
