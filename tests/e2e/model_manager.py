@@ -32,7 +32,7 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_session import SYSTEM_PYTHON, SessionBus, driver, keys_to, press, press_in, shown  # noqa: E402
+from atspi_session import SYSTEM_PYTHON, SessionBus, complete_first_run, driver, keys_to, press, press_in, shown  # noqa: E402
 from e2e_support import (MAIN_TITLE, Failure, invoke_lines, ok_json, on_private_desktop, run_main,  # noqa: E402
                          start_loopback, wait_until)
 from make_tiny_model import write_tiny_model  # noqa: E402
@@ -159,6 +159,7 @@ def run(desktop, env, args):
         checks = Checks(dict(env, PARLUNE_INVOKE_MODEL_CATALOG=catalog), args.invoke, env["XDG_DATA_HOME"])
         with start_loopback(args.program, config, env, root):
             wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))
+            complete_first_run(env)
             press(env, "Settings")
             checks.page_matches_status(env, None, False)
             keys_to(desktop, env, "Advanced — full model catalog", MAIN_TITLE, "key", "Return")
