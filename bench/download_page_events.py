@@ -83,6 +83,30 @@ def last_byte_time(prefix):
     return next(t for path, t in reversed(FileHost.sent) if path.startswith(prefix))
 
 
+def group_cpu_ticks(pgid):
+    """CPU time used so far by every process of the group, in clock ticks."""
+    ticks = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.getpgid(int(pid)) == pgid:
+                with open(f"/proc/{pid}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                ticks += int(fields[11]) + int(fields[12])
+        except (FileNotFoundError, ProcessLookupError, PermissionError, IndexError):
+            pass
+    return ticks
+
+
+def wait_quiet(pgid):
+    """Waits until the program's processes use under a tenth of a processor: opening the catalogue
+    builds its views and their accessibility tree for a second or two, which is not the download's."""
+    def quiet():
+        before = group_cpu_ticks(pgid)
+        time.sleep(0.5)
+        return group_cpu_ticks(pgid) - before < os.sysconf("SC_CLK_TCK") // 20
+    wait_until("the program to settle", quiet)
+
+
 def ours_once(desktop, program_path, env, config):
     """One download from the page; returns (seconds, seconds after the server's last byte,
     [epoch ms of each progress event the page heard])."""
@@ -91,6 +115,7 @@ def ours_once(desktop, program_path, env, config):
         program.wait_for_line("the page checks to finish", re.compile(r"parlune-selftest done$"))
         press(env, "Settings")
         keys_to(desktop, env, "Advanced — full model catalog", MAIN_TITLE, "key", "Return")
+        wait_quiet(program.proc.pid)
         press_in(env, "Tiny", "Download")
         wait_until("the page to hear the download end",
                    lambda: any(m and m.group(1) != "progress" for m in map(EVENT.search, program.output())),
