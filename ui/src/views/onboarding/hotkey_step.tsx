@@ -67,10 +67,15 @@ export function HotkeyStep(p: HotkeyStepProps) {
           <strong>{shortcutText(p.hotkeys.dictation)}</strong>
         </p>
       )}
-      <p class={message ? `hotkey-test-msg ${message.tone}` : "hotkey-test-msg"} role="status" aria-live="polite">
-        {message?.text}
-        {message && p.transcript && <span class="hotkey-test-text"> — "{p.transcript}"</span>}
-      </p>
+      {/* The live region stays in place so that every new status line is announced. */}
+      <div role="status" aria-live="polite">
+        {message && (
+          <p class={`hotkey-test-msg ${message.tone}`}>
+            {message.text}
+            {p.transcript && <span class="hotkey-test-text"> — "{p.transcript}"</span>}
+          </p>
+        )}
+      </div>
       <div class="wizard-actions">
         {p.phase === "passed" ? (
           <button type="button" class="primary" onClick={p.onContinue}>
