@@ -33,7 +33,7 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from atspi_session import SessionBus, keys_to, press, press_in  # noqa: E402
+from atspi_session import SessionBus, complete_first_run, keys_to, press, press_in  # noqa: E402
 from e2e_support import MAIN_TITLE, Failure, on_private_desktop, start_loopback, wait_until  # noqa: E402
 
 SIZE = 256 * 1024 * 1024
@@ -107,12 +107,14 @@ def wait_quiet(pgid):
     wait_until("the program to settle", quiet)
 
 
-def ours_once(desktop, program_path, env, config):
+def ours_once(desktop, program_path, env, config, first_start):
     """One download from the page; returns (seconds, seconds after the server's last byte,
     [epoch ms of each progress event the page heard])."""
     with start_loopback(program_path, config, env, os.path.dirname(env["HOME"])) as program:
         wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))
         program.wait_for_line("the page checks to finish", re.compile(r"parlune-selftest done$"))
+        if first_start:  # the settings stay for the later runs
+            complete_first_run(env)
         press(env, "Settings")
         keys_to(desktop, env, "Advanced — full model catalog", MAIN_TITLE, "key", "Return")
         wait_quiet(program.proc.pid)
@@ -145,7 +147,7 @@ def pair(desktop, env, args, config, base, run):
     shutil.rmtree(os.path.join(env["XDG_DATA_HOME"], "Parlune", "quiren"), ignore_errors=True)
     curl = lambda: curl_once(base + "/curl/ggml-tiny.bin", os.path.join(os.path.dirname(env["HOME"]), "curl.bin"))  # noqa: E731
     curls = curl() if run % 2 else None
-    ours, tail, stamps = ours_once(desktop, args.program, env, config)
+    ours, tail, stamps = ours_once(desktop, args.program, env, config, run == 0)
     curls = curls or curl()
     gaps = [b - a for a, b in zip(stamps, stamps[1:])]
     return (SIZE / ours / 2**20, SIZE / curls / 2**20, curls / ours, tail * 1000, len(stamps),
