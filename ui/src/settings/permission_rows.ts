@@ -42,7 +42,17 @@ export function permissionStatusView(status: string | null | undefined, copy: St
 }
 
 // The status word of a target, or none when the answer has no text for it.
-export function permissionStatusOf(statuses: PermissionStatuses | null, target: PermissionTarget): string | null {
+export function permissionStatusOf(statuses: Partial<PermissionStatuses> | null, target: PermissionTarget): string | null {
   const value = statuses?.[target];
   return typeof value === "string" ? value : null;
+}
+
+// The status line after asking the system to open the settings page of a permission.
+export async function openPermissionSettingsLine(target: PermissionTarget, open: (target: string) => Promise<unknown>): Promise<string> {
+  try {
+    await open(target);
+    return "Opened system settings. Refresh local status after granting the permission.";
+  } catch (error) {
+    return error instanceof Error && error.message ? error.message : "Unable to open system settings.";
+  }
 }

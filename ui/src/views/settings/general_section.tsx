@@ -1,5 +1,5 @@
 // Settings › General: start at login (desktop only), the display language and the appearance.
-import type { AppSettings } from "../../settings/settings_store";
+import { loadSettings, saveSettings, type AppSettings } from "../../settings/settings_store";
 import { displayLanguageNames, displayLocales, type DisplayLocale, type Texts } from "../../texts/display_languages";
 import { LaunchAtLoginPanel } from "./launch_at_login_panel";
 
@@ -11,6 +11,11 @@ interface Props {
   onChange(patch: Partial<AppSettings>): void;
 }
 
+// The pending flag belongs to the launch-at-login module, which writes it straight to storage.
+function clearPendingLaunchAtLogin(): void {
+  saveSettings({ ...loadSettings(), launchAtLoginPending: false });
+}
+
 export function GeneralSection({ settings, texts, desktop, platform, onChange }: Props) {
   const look = texts.appearanceSettings;
   const modes = [
@@ -20,7 +25,7 @@ export function GeneralSection({ settings, texts, desktop, platform, onChange }:
   return (
     <>
       {desktop && (
-        <LaunchAtLoginPanel platform={platform} copy={texts.launchAtLogin} clearPending={() => onChange({ launchAtLoginPending: false })} />
+        <LaunchAtLoginPanel platform={platform} copy={texts.launchAtLogin} clearPending={clearPendingLaunchAtLogin} />
       )}
       <div class="display-language-panel">
         <strong>{texts.settingsDisplayTitle}</strong>

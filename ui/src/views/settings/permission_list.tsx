@@ -7,7 +7,7 @@ import { SettingsIcon } from "./settings_icons";
 
 interface Props {
   copy: Texts["settingsText"]["permissions"];
-  statuses: PermissionStatuses | null;
+  statuses: Partial<PermissionStatuses> | null;
   onOpenSettings(target: PermissionTarget): void;
   onRefresh(): void;
 }

@@ -27,7 +27,7 @@ export interface PrivacySectionProps {
   hosts: ServiceHosts;
   dataPaths: DataLocationPaths;
   dataReported: boolean;
-  permissions: PermissionStatuses | null;
+  permissions: Partial<PermissionStatuses> | null;
   version: string;
   updates?: ComponentChildren;
   onHistoryRetention(retention: AppSettings["historyRetention"]): void;

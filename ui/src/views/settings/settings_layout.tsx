@@ -43,7 +43,7 @@ export interface SettingsLayoutProps {
   platform: string | null;
   version: string;
   probeShortcut(shortcut: string): Promise<ShortcutProbeResult>;
-  permissions: PermissionStatuses | null;
+  permissions: Partial<PermissionStatuses> | null;
   onHistoryRetention(retention: AppSettings["historyRetention"]): void;
   onUsageStats(enabled: boolean): void;
   onOpenPermissionSettings(target: PermissionTarget): void;

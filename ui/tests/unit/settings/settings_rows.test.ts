@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { DiagnosticItem } from "../../../src/bridge/native_types";
 import { readDiagnosticsReport, shownReportItem } from "../../../src/settings/connection_report";
 import { defaultDataLocations, reportedDataLocations, shownDataLocations, storageRows } from "../../../src/settings/data_locations_view";
-import { permissionStatusView } from "../../../src/settings/permission_rows";
+import { openPermissionSettingsLine, permissionStatusView } from "../../../src/settings/permission_rows";
 import { openingSection } from "../../../src/settings/settings_sections";
 import { displayLanguageTable, displayLocales } from "../../../src/texts/display_languages";
 import { en } from "../../../src/texts/texts_en";
@@ -24,6 +24,22 @@ describe("permission rows by status", () => {
     ["", "Not verified", "Refresh local status after granting permissions in system settings.", "neutral", false],
   ])("%s", (word, label, detail, tone, action) => {
     expect(permissionStatusView(word, status)).toEqual({ label, detail, tone, action });
+  });
+});
+
+describe("opening a permission's settings page", () => {
+  it.each([
+    ["opened", () => Promise.resolve(null), "Opened system settings. Refresh local status after granting the permission."],
+    [
+      "no settings program",
+      () => Promise.reject(new Error("Unable to open system settings automatically. Open Privacy & Security in system settings and grant the permission manually.")),
+      "Unable to open system settings automatically. Open Privacy & Security in system settings and grant the permission manually.",
+    ],
+    ["a failure without text", () => Promise.reject("x"), "Unable to open system settings."],
+  ])("%s", async (_, open, line) => {
+    const targets: string[] = [];
+    const shown = await openPermissionSettingsLine("microphone", (t) => (targets.push(t), open()));
+    expect([shown, targets]).toEqual([line, ["microphone"]]);
   });
 });
 
