@@ -351,6 +351,10 @@ export function AppRoot() {
                 refreshNativeState={refresh}
                 version={version}
                 updates={<UpdatesBlock updater={updater} texts={texts.updates} version={version} />}
+                modeStore={modeStore}
+                engineStatus={engineStatus}
+                profile={profile}
+                setStatusMessage={setStatusMessage}
               />
             )}
           </main>

@@ -1,6 +1,7 @@
 // The microphone choice and its test. The list keeps a chosen device that is not connected, so the
 // choice stays visible; the test records three seconds from the chosen device and tells whether the
 // recorder heard anything, and which device it used instead when the chosen one was missing.
+import { errorText } from "../bridge/native_bridge";
 import type { InputDeviceList } from "../bridge/native_types";
 import type { Texts } from "../texts/texts_en";
 
@@ -50,7 +51,6 @@ export interface MicrophoneTestDeps {
 
 export const microphoneTestMs = 3_000;
 
-const errorMessage = (error: unknown): string => (error instanceof Error ? error.message : typeof error === "string" ? error : "");
 
 // Runs tests one after another: a test that a newer one replaced, or that the panel dropped, ends
 // without a result (and its recorder is stopped).
@@ -74,7 +74,7 @@ export class MicrophoneTest {
     try {
       recorder = await this.deps.open(deviceName);
     } catch (error) {
-      return mine === this.generation ? { ok: false, text: errorMessage(error) || copy.testFailed } : null;
+      return mine === this.generation ? { ok: false, text: errorText(error, copy.testFailed) } : null;
     }
     if (mine !== this.generation) {
       await recorder.stop().catch(() => {});

@@ -1,5 +1,6 @@
 // The companion's own image: each choice or removal takes a new number, so the result of an older
 // upload that finishes late is dropped instead of replacing a newer choice.
+import { errorText } from "../bridge/native_bridge";
 import type { CustomCompanionAvatar } from "./settings_store";
 
 export type OwnImageOutcome =
@@ -19,8 +20,7 @@ export class OwnImageUpload {
       return mine === this.latest ? { kind: "stored", image } : { kind: "dropped" };
     } catch (error) {
       if (mine !== this.latest) return { kind: "dropped" };
-      const text = error instanceof Error && error.message ? error.message : "Unable to use that avatar image.";
-      return { kind: "failed", text };
+      return { kind: "failed", text: errorText(error, "Unable to use that avatar image.") };
     }
   }
 

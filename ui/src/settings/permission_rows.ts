@@ -1,5 +1,6 @@
 // What the permission list shows for each status word the native side reports. Words it does not
 // know are shown as unverified; only the words that ask the user to act offer the settings button.
+import { errorText } from "../bridge/native_bridge";
 import type { PermissionStatuses } from "../bridge/native_types";
 import type { Texts } from "../texts/texts_en";
 
@@ -53,6 +54,6 @@ export async function openPermissionSettingsLine(target: PermissionTarget, open:
     await open(target);
     return "Opened system settings. Refresh local status after granting the permission.";
   } catch (error) {
-    return error instanceof Error && error.message ? error.message : "Unable to open system settings.";
+    return errorText(error, "Unable to open system settings.");
   }
 }

@@ -1,18 +1,23 @@
-// The Settings view: a list of sections and the current section's panels. It opens on the section
-// the shell asks for (else Engine), follows later requests, and reports every switch back.
+// The Settings view as the shell hosts it: takes the shell's state and callbacks and hands them to
+// the sections. Switching usage statistics goes through the statistics module (nothing is sent,
+// queued or kept while they are off); permission pages are opened here and reported in the shell's
+// status line.
 import type { ComponentChildren } from "preact";
-import { useEffect, useState } from "preact/hooks";
+import { analyticsEmitter, storedAnalyticsSettings } from "../analytics/analytics_instance";
+import { setUsageStatsEnabled } from "../analytics/usage_stats_switch";
 import type { ModelStateHandle } from "../app/use_model_state";
-import type { PermissionStatuses } from "../bridge/native_types";
+import { openPermissionSettings } from "../bridge/commands";
+import type { HardwareProfile, PermissionStatuses, QuirenStatus } from "../bridge/native_types";
 import type { ShortcutProbeResult } from "../hotkeys/hotkey_registrar";
-import { normalizeHotkeys } from "../hotkeys/shortcut_text";
+import type { TranscriptionModeStore } from "../mode/transcription_mode";
+import { engineStatusLabel } from "../models/model_names";
+import { openPermissionSettingsLine } from "../settings/permission_rows";
+import type { SettingsSection } from "../settings/settings_sections";
 import type { AppSettings } from "../settings/settings_store";
-import { displayLanguageNames, displayLocales, type DisplayLocale, type Texts } from "../texts/display_languages";
-import { HotkeySettingsCard } from "./hotkey_settings_card";
-import { ModelManager } from "./model_manager";
+import type { Texts } from "../texts/display_languages";
+import { SettingsLayout } from "./settings/settings_layout";
 
-export const settingsSections = ["engine", "appearance", "hotkeys", "companion", "privacy"] as const;
-export type SettingsSection = (typeof settingsSections)[number];
+export { settingsSections, type SettingsSection } from "../settings/settings_sections";
 
 export interface SettingsViewProps {
   texts: Texts;
@@ -22,78 +27,42 @@ export interface SettingsViewProps {
   change(patch: Partial<AppSettings>): void;
   probeShortcut(shortcut: string): Promise<ShortcutProbeResult>;
   modelState: ModelStateHandle;
-  // The last permission read (every status missing until one arrives), and the refresh that reads it.
-  permissions: Partial<PermissionStatuses>;
-  refreshNativeState(): Promise<void>;
   version: string;
+  modeStore: TranscriptionModeStore;
+  engineStatus: QuirenStatus;
+  profile: HardwareProfile | null;
+  permissions: Partial<PermissionStatuses>;
+  setStatusMessage(text: string): void;
+  refreshNativeState(): void;
   // The version and updates block, shown in the privacy section.
   updates?: ComponentChildren;
 }
 
 export function SettingsView(p: SettingsViewProps) {
-  const [section, setSection] = useState<SettingsSection>(p.requestedSection ?? "engine");
-  useEffect(() => {
-    if (p.requestedSection) setSection(p.requestedSection);
-  }, [p.requestedSection]);
-  useEffect(() => p.onSectionChange(section), [section]);
-  const { texts, settings, change } = p;
+  const { engineStatus: status } = p;
   return (
-    <div class="settings-layout">
-      <nav class="settings-nav" aria-label="Settings sections">
-        {settingsSections.map((id) => (
-          <button key={id} type="button" class={id === section ? "is-selected" : undefined} aria-current={id === section ? "true" : undefined} onClick={() => setSection(id)}>
-            {texts.settingsSections[id]}
-          </button>
-        ))}
-      </nav>
-      <div class="settings-content">
-        {section === "privacy" && p.updates}
-        {section === "engine" && settings.transcriptionMode === "local" && <ModelManager {...p.modelState} />}
-        {section === "hotkeys" && (
-          <HotkeySettingsCard hotkeys={settings.hotkeys} onChange={(h) => change({ hotkeys: normalizeHotkeys(h) })} probeShortcut={p.probeShortcut} />
-        )}
-        {section === "appearance" && (
-          <>
-            <section class="app-card" aria-label={texts.appearanceSettings.title}>
-              <h2>{texts.appearanceSettings.title}</h2>
-              <div class="theme-choice">
-                <button
-                  type="button"
-                  aria-pressed={settings.appearanceMode === "glass-light"}
-                  title={texts.appearanceSettings.liquidGlassDescription}
-                  onClick={() => change({ appearanceMode: "glass-light" })}
-                >
-                  {texts.appearanceSettings.liquidGlass}
-                </button>
-                <button
-                  type="button"
-                  aria-pressed={settings.appearanceMode === "dark"}
-                  title={texts.appearanceSettings.midnightDescription}
-                  onClick={() => change({ appearanceMode: "dark" })}
-                >
-                  {texts.appearanceSettings.midnight}
-                </button>
-              </div>
-            </section>
-            <section class="app-card" aria-label={texts.displayLanguage}>
-              <h2>{texts.settingsDisplayTitle}</h2>
-              <p class="app-muted">{texts.displayLanguageDescription}</p>
-              <select
-                class="display-language"
-                value={settings.displayLocale}
-                onChange={(e) => change({ displayLocale: (e.currentTarget as HTMLSelectElement).value as DisplayLocale })}
-              >
-                {displayLocales.map((code) => (
-                  <option key={code} value={code}>
-                    {displayLanguageNames[code]}
-                  </option>
-                ))}
-              </select>
-            </section>
-            <p class="app-muted">Parlune {p.version}</p>
-          </>
-        )}
-      </div>
-    </div>
+    <SettingsLayout
+      settings={p.settings}
+      texts={p.texts}
+      requestedSection={p.requestedSection}
+      onSectionChange={p.onSectionChange}
+      onChange={p.change}
+      modeStore={p.modeStore}
+      modelState={p.modelState}
+      engineLabel={engineStatusLabel(status.backend, status.accelerationStatus, status.backendLabel, p.texts.workbench)}
+      engineMessage={status.message}
+      platform={p.profile?.platform ?? null}
+      version={p.version}
+      probeShortcut={p.probeShortcut}
+      permissions={p.permissions}
+      onHistoryRetention={(historyRetention) => p.change({ historyRetention })}
+      onUsageStats={(enabled) => {
+        p.change({ anonymousUsageStatsEnabled: enabled });
+        void setUsageStatsEnabled(enabled, analyticsEmitter(), storedAnalyticsSettings);
+      }}
+      onOpenPermissionSettings={(target) => void openPermissionSettingsLine(target, openPermissionSettings).then(p.setStatusMessage)}
+      onRefreshNativeState={p.refreshNativeState}
+      updates={p.updates}
+    />
   );
 }

@@ -20,6 +20,7 @@ import { shellPageTests } from "./shell_pages.mjs";
 import { updatePageTests } from "./update_pages.mjs";
 import { returningUserContext } from "./returning_user.mjs";
 import { wizardPageTests } from "./wizard_pages.mjs";
+import { settingsPageTests } from "./settings_pages.mjs";
 
 const dist = process.env.PARLUNE_UI_OUT_DIR;
 const policyTool = process.env.PARLUNE_PAGE_POLICY_TOOL;
@@ -258,6 +259,7 @@ try {
   await analyticsPageTests({ browser, origin, check, expectEqual, watch });
   await updatePageTests({ browser, origin, check, expectEqual, watch });
   await wizardPageTests({ browser, origin, check, expectEqual, watch });
+  await settingsPageTests({ browser, origin, check, expectEqual, watch });
 } finally {
   await browser.close();
   server.close();

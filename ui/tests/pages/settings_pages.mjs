@@ -72,7 +72,7 @@ async function previewChecks({ browser, origin, check, expectEqual, watch }) {
     expectEqual(await page.textContent(".settings-content .panel-title h2"), "Allgemein", "section heading");
     expectEqual((await stored()).displayLocale, "de", "stored");
     await page.getByRole("combobox", { name: "Anzeigesprache" }).focus();
-    await page.keyboard.press("Home");
+    await page.keyboard.press("ArrowUp");
     await page.getByRole("combobox", { name: "Display language" }).waitFor();
     expectEqual((await stored()).displayLocale, "en", "back to English by keyboard");
   });
@@ -136,13 +136,14 @@ async function previewChecks({ browser, origin, check, expectEqual, watch }) {
     await nimbra.click();
     await page.locator(".settings-content .panel-title h2", { hasText: "Privacy" }).waitFor();
     expectEqual((await stored()).transcriptionMode, "local", "mode stays Local");
-    await page.getByRole("switch", { name: /Lock Nimbra/ }).uncheck();
+    // Turning the switch off only asks: it stays on until the user unlocks.
+    await page.getByRole("switch", { name: /Lock Nimbra/ }).click();
     await page.getByRole("dialog", { name: "Unlock Nimbra?" }).waitFor();
     expectEqual(await page.getByRole("switch", { name: /Lock Nimbra/ }).isChecked(), true, "switch stays on while asking");
     await page.keyboard.press("Escape");
     await page.getByRole("dialog").waitFor({ state: "detached" });
     expectEqual((await stored()).nimbraLocked, true, "Escape keeps it locked");
-    await page.getByRole("switch", { name: /Lock Nimbra/ }).uncheck();
+    await page.getByRole("switch", { name: /Lock Nimbra/ }).click();
     await page.getByRole("dialog").getByRole("button", { name: "Unlock" }).click();
     await page.getByRole("dialog").waitFor({ state: "detached" });
     const record = await stored();
@@ -157,7 +158,9 @@ async function previewChecks({ browser, origin, check, expectEqual, watch }) {
     if (!first.includes("~/Library/Application Support/Parlune/local.sqlite3")) throw new Error(first);
     await page.getByRole("button", { name: "Run check" }).click();
     await page.getByText("Connection checks are only available in the desktop app.").waitFor();
-    await page.getByRole("button", { name: "Details: Where Nimbra audio goes" }).click().catch(() => {});
+    await page.locator("summary", { hasText: "Why lock Nimbra?" }).click();
+    await page.getByRole("button", { name: "Details: Where Nimbra audio goes" }).click();
+    expectEqual(await page.locator("details.privacy-audio-path").getAttribute("open"), "", "audio path opened");
     expectEqual(seen.violations, [], "violations");
     expectEqual(seen.errors, [], "console errors");
   });
@@ -180,7 +183,7 @@ function fakeDesktopShell() {
       benchmarkedAt: "2026-01-01T00:00:00.000Z",
     },
     hardware_profile: { platform: "linux", arch: "x86_64", cpuCores: 8, memoryTotalBytes: null, accelerators: [], performanceClass: "cpuStrong", recommendedModelId: "small", recommendedProfile: "balanced", reason: "" },
-    request_permissions: { microphone: "not-determined", accessibility: "not-required", pasteAutomation: "not-verified" },
+    request_permissions: { microphone: "denied", accessibility: "not-required", pasteAutomation: "not-verified" },
     data_locations: { historyDb: "/home/ana/.local/share/Parlune/local.sqlite3", modelsRoot: "/srv/models", workDir: "/home/ana/.local/share/Parlune/quiren/work", cacheDir: "/home/ana/.local/share/app.parlune.desktop" },
     launch_at_login_status: "disabledByWindows",
     list_input_devices: { defaultName: "Built-in Audio", devices: ["Built-in Audio"] },
@@ -251,7 +254,7 @@ async function desktopChecks({ browser, origin, check, expectEqual, watch }) {
 
   await check("settings (desktop): permission rows by status, and the shell reports a settings page it could not open", async () => {
     const labels = await page.locator(".permission-status").allTextContents();
-    expectEqual(labels, ["Needs system check", "Not required", "Not verified"], "status labels");
+    expectEqual(labels, ["Needs permission", "Not required", "Not verified"], "status labels");
     expectEqual(await page.getByRole("button", { name: /^Open settings/ }).count(), 2, "actions");
     await page.getByRole("button", { name: "Open settings: Microphone" }).click();
     await page.locator(".status-banner", { hasText: "Unable to open system settings automatically." }).waitFor();

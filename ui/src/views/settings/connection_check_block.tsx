@@ -3,6 +3,7 @@
 // IT note follow the display language.
 import { useEffect, useRef, useState } from "preact/hooks";
 import { networkDiagnosticsCheck } from "../../bridge/commands";
+import { errorText } from "../../bridge/native_bridge";
 import type { DiagnosticsReport } from "../../bridge/native_types";
 import { readDiagnosticsReport, shownReportItem } from "../../settings/connection_report";
 import { withHosts, type ServiceHosts } from "../../settings/service_hosts";
@@ -14,7 +15,7 @@ interface Props {
   hosts: ServiceHosts;
 }
 
-const failureText = (error: unknown) => (error instanceof Error && error.message ? error.message : "Connection check failed.");
+const failureText = (error: unknown) => errorText(error, "Connection check failed.");
 
 export function ConnectionCheckBlock({ copy, hosts }: Props) {
   const [report, setReport] = useState<DiagnosticsReport | null>(null);

@@ -144,7 +144,7 @@ describe("microphone test", () => {
   });
 
   it.each([
-    ["with its text", new Error("Microphone access was denied."), "Microphone access was denied."],
+    ["with its text", "Microphone access was denied.", "Microphone access was denied."],
     ["without a text", new Error(""), "No sound detected. Check the microphone, and that Parlune is allowed to use it."],
   ])("a recorder that cannot open fails %s", async (_, error, text) => {
     expect(await run(() => Promise.reject(error), null)).toEqual({ ok: false, text });
@@ -197,7 +197,7 @@ describe("own image", () => {
 
   it.each([
     [new Error("Choose an image under 1.5 MB."), "Choose an image under 1.5 MB."],
-    ["not an error", "Unable to use that avatar image."],
+    [42, "Unable to use that avatar image."],
   ])("reports a failure as %s", async (error, text) => {
     const upload = new OwnImageUpload(() => Promise.reject(error));
     expect(await upload.choose(file("a.png"))).toEqual({ kind: "failed", text });

@@ -32,10 +32,10 @@ describe("opening a permission's settings page", () => {
     ["opened", () => Promise.resolve(null), "Opened system settings. Refresh local status after granting the permission."],
     [
       "no settings program",
-      () => Promise.reject(new Error("Unable to open system settings automatically. Open Privacy & Security in system settings and grant the permission manually.")),
+      () => Promise.reject("Unable to open system settings automatically. Open Privacy & Security in system settings and grant the permission manually."),
       "Unable to open system settings automatically. Open Privacy & Security in system settings and grant the permission manually.",
     ],
-    ["a failure without text", () => Promise.reject("x"), "Unable to open system settings."],
+    ["a failure without text", () => Promise.reject(""), "Unable to open system settings."],
   ])("%s", async (_, open, line) => {
     const targets: string[] = [];
     const shown = await openPermissionSettingsLine("microphone", (t) => (targets.push(t), open()));
