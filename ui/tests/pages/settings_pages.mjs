@@ -70,11 +70,13 @@ async function previewChecks({ browser, origin, check, expectEqual, watch }) {
     await page.getByRole("combobox", { name: "Display language" }).selectOption("de");
     await page.getByRole("combobox", { name: "Anzeigesprache" }).waitFor();
     expectEqual(await page.textContent(".settings-content .panel-title h2"), "Allgemein", "section heading");
-    expectEqual((await stored()).displayLocale, "de", "stored");
+    // The root stores its settings right after the render that shows them.
+    const storedLocale = (locale) => page.waitForFunction(([key, l]) => JSON.parse(localStorage.getItem(key) ?? "{}").displayLocale === l, [settingsKey, locale]);
+    await storedLocale("de");
     await page.getByRole("combobox", { name: "Anzeigesprache" }).focus();
     await page.keyboard.press("ArrowUp");
     await page.getByRole("combobox", { name: "Display language" }).waitFor();
-    expectEqual((await stored()).displayLocale, "en", "back to English by keyboard");
+    await storedLocale("en");
   });
 
   await check("settings: choices in every section are stored and survive a reload", async () => {

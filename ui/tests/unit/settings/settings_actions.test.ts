@@ -173,7 +173,8 @@ describe("microphone test", () => {
 
 describe("own image", () => {
   const image = (name: string) => ({ dataUrl: "data:image/png;base64,AAAA", name, updatedAt: "2026-01-01T00:00:00.000Z" });
-  const file = (name: string) => new File(["x"], name, { type: "image/png" });
+  // Node 18 has no File; the upload only hands the file on.
+  const file = (name: string) => ({ name, size: 1, type: "image/png" }) as unknown as File;
 
   it("drops an older upload that finishes after a newer one", async () => {
     const waits = new Map<string, (v: ReturnType<typeof image>) => void>();
