@@ -20,7 +20,8 @@ export function SettingsNav({ current, labels, onSelect }: Props) {
           aria-current={section === current ? "page" : undefined}
           onClick={() => onSelect(section)}
         >
-          <SettingsIcon name={section} /> {labels[section]}
+          <SettingsIcon name={section} />
+          {labels[section]}
         </button>
       ))}
     </nav>
