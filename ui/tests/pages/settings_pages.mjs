@@ -3,6 +3,7 @@
 // settings that survive a reload, the Nimbra lock and its unlock question, the storage list before
 // and after the native answer, start at login by status, permissions and the connection report.
 import { fakeShellEvents } from "./fake_shell_events.mjs";
+import { returningUserContext } from "./returning_user.mjs";
 
 const settingsKey = "parlune-settings-v4";
 
@@ -41,7 +42,7 @@ export async function settingsPageTests({ browser, origin, check, expectEqual, w
 }
 
 async function previewChecks({ browser, origin, check, expectEqual, watch }) {
-  const context = await browser.newContext();
+  const context = await returningUserContext(browser);
   const received = [];
   await context.route("**/v1/analytics/events", async (route) => {
     received.push(JSON.parse(route.request().postData()));
@@ -216,14 +217,10 @@ function fakeDesktopShell() {
 }
 
 async function desktopChecks({ browser, origin, check, expectEqual, watch }) {
-  const context = await browser.newContext();
+  const context = await returningUserContext(browser, {}, { microphoneName: "USB Mic" });
   const page = await context.newPage();
   await page.addInitScript(fakeShellEvents, "main");
   await page.addInitScript(fakeDesktopShell);
-  await page.addInitScript(() => {
-    if (!localStorage.getItem("parlune-settings-v4"))
-      localStorage.setItem("parlune-settings-v4", JSON.stringify({ onboardingCompleted: true, launchAtLoginPending: true, microphoneName: "USB Mic" }));
-  });
   await page.goto(`${origin}/`);
   await openSettings(page);
 
