@@ -21,7 +21,6 @@ import http.server
 import json
 import os
 import shutil
-import subprocess
 import sys
 import threading
 
