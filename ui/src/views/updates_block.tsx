@@ -15,7 +15,7 @@ export function UpdatesBlock({ updater, texts, version }: Props) {
   const view = updatesBlockView(updater.state, texts);
   return (
     <section class="updates-block" aria-label={texts.blockTitle}>
-      <h2>{texts.blockTitle}</h2>
+      <strong>{texts.blockTitle}</strong>
       <div class="updates-row">
         <span>{texts.currentVersion}</span>
         <code>v{version}</code>

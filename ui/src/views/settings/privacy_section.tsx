@@ -95,10 +95,12 @@ export function PrivacySection(p: PrivacySectionProps) {
         onOpenSettings={p.onOpenPermissionSettings}
         onRefresh={p.onRefreshNativeState}
       />
-      <div class="version-row" role="group" aria-label="App version">
-        <span>Version</span> <code>v{p.version}</code>
-      </div>
-      {p.updates}
+      {/* The updates block shows the version itself. */}
+      {p.updates ?? (
+        <div class="version-row" role="group" aria-label="App version">
+          <span>Version</span> <code>v{p.version}</code>
+        </div>
+      )}
     </>
   );
 }
