@@ -29,7 +29,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspi_session import SYSTEM_PYTHON, SessionBus, complete_first_run, count, press, shows_text  # noqa: E402
 from e2e_support import MAIN_TITLE, Failure, on_private_desktop, run_main, run_tool, start_loopback, wait_until  # noqa: E402
 
-CURRENT = "0.3.57"
 OFFERED = "0.3.58"
 PLATFORM = "linux-x86_64"
 

@@ -2,8 +2,9 @@
 """Whole-program test of the usage statistics in the real window under Xvfb with openbox, on
 parlune-loopback whose usage-statistics service is a loopback collector of the test.
 
-In one home, a first run that answers "Don't share" sends nothing, also after a restart. In a second
-home, a first run that answers "Share" sends the first open; the collector refuses it once, so it
+In one home, a first run that answers "Don't share" sends nothing, also after a restart; the switch
+"Share usage statistics" in Settings › Privacy then sends the first open, and once it is switched
+off again nothing more is sent, also after a restart. In a second home, a first run that answers "Share" sends the first open; the collector refuses it once, so it
 and the wizard's own milestone wait in the outbox and nothing else is sent. At the next start the
 first open goes again with the event id it was first given, is accepted, and the waiting milestone
 follows with its own. Every request is checked against the statistics schema, written out here on
@@ -32,6 +33,9 @@ from page_storage import read_settings  # noqa: E402
 APP_VERSION = "0.3.57"
 PATH = "/v1/analytics/events"
 QUIET = 6  # seconds the test listens for requests that must not come
+# The switch's accessible name: its label and the description beside it.
+SHARE_SWITCH = ("Share usage statistics Off by default. Only how the app is used, never your audio or text, "
+                "with a device ID that does not name you.")
 
 EVENTS = {"app_first_open", "onboarding_started", "onboarding_completed", "permission_prompted", "permission_granted",
           "permission_denied", "model_download_started", "model_download_completed", "benchmark_completed",
@@ -187,7 +191,14 @@ def shell_shown(env):
     return count(env, "Skip setup") == 0 and count(env, "History") > 0
 
 
-def without_sharing(desktop, env, collector, loopback, folder):
+def switch_statistics(env):
+    """Presses the "Share usage statistics" switch in Settings › Privacy."""
+    press(env, "Settings")
+    press(env, "Privacy")
+    press(env, SHARE_SWITCH)
+
+
+def switched_in_settings(desktop, env, collector, loopback, folder):
     config = {"appServiceBaseUrl": collector.base}
     with start_loopback(loopback, config, env, folder):
         wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))
@@ -196,9 +207,22 @@ def without_sharing(desktop, env, collector, loopback, folder):
     with start_loopback(loopback, config, env, folder):
         wait_until("the shell", lambda: shell_shown(env))
         quiet_period(collector, "after a restart without statistics")
-    if read_settings(env).get("anonymousUsageStatsEnabled") is not False:
-        raise Failure("statistics are stored as on")
-    print("ok: with statistics off nothing reaches the service")
+        print("ok: with statistics off nothing reaches the service")
+
+        switch_statistics(env)
+        wait_until("the first open", lambda: collector.events() == ["app_first_open"])
+        collector.check_all()
+        print("ok: switching statistics on in Settings sends the first open in the schema")
+
+        press(env, SHARE_SWITCH)
+        quiet_period(collector, "after switching statistics off")
+    with start_loopback(loopback, config, env, folder):
+        wait_until("the shell", lambda: shell_shown(env))
+        quiet_period(collector, "after a restart with statistics switched off")
+    stored = read_settings(env)
+    if stored.get("anonymousUsageStatsEnabled") is not False or stored.get("analyticsFirstOpenSent") is not True:
+        raise Failure(f"stored statistics flags: {stored}")
+    print("ok: switched off again, nothing more is sent")
 
 
 def sharing(desktop, env, collector, loopback, folder):
@@ -239,16 +263,18 @@ def sharing(desktop, env, collector, loopback, folder):
 
 
 def run(desktop, env, loopback):
-    collector = Collector()
     bus = SessionBus(env)
     try:
-        without_sharing(desktop, bus.env(env), collector, loopback, os.path.join(env["HOME"], "statistics-test"))
-        # A second installation: a home of its own on the same desktop and bus.
+        # Two installations, each with a home and a collector of its own, on one desktop and bus.
         second = dict(private_env(os.path.join(env["HOME"], "second")), DISPLAY=env["DISPLAY"])
-        sharing(desktop, bus.env(second), collector, loopback, os.path.join(second["HOME"], "statistics-test"))
+        for phase, home in ((switched_in_settings, env), (sharing, second)):
+            collector = Collector()
+            try:
+                phase(desktop, bus.env(home), collector, loopback, os.path.join(home["HOME"], "statistics-test"))
+            finally:
+                collector.stop()
     finally:
         bus.stop()
-        collector.stop()
 
 
 def main():
