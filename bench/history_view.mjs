@@ -52,14 +52,17 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 try {
   const page = await browser.newPage();
-  await page.addInitScript((list) => localStorage.setItem("parlune-local-sessions", JSON.stringify(list)), sessions);
+  await page.addInitScript((list) => {
+    localStorage.setItem("parlune-local-sessions", JSON.stringify(list));
+    localStorage.setItem("parlune-settings-v4", JSON.stringify({ onboardingCompleted: true }));
+  }, sessions);
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
-  await page.waitForSelector(".app-nav button");
+  await page.waitForSelector(".nav-list .nav-button");
   const opens = [];
   for (let run = 0; run < 5; run++) {
     opens.push(
       await page.evaluate(async () => {
-        const nav = [...document.querySelectorAll(".app-nav button")];
+        const nav = [...document.querySelectorAll(".nav-list .nav-button")];
         nav[0].click();
         await new Promise((r) => setTimeout(r, 50));
         const t0 = performance.now();
