@@ -157,6 +157,8 @@ export async function shellPageTests({ browser, origin, check, expectEqual, watc
     await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).companionEnabled === false, settingsKey);
     await page.click("button[aria-label='Show floating companion']");
     await page.waitForSelector(".companion-preview");
+    // The root stores its settings right after the render that shows them.
+    await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).companionEnabled === true, settingsKey);
     expectEqual((await stored()).companionEnabled, true, "stored on");
     await context.close();
   });
