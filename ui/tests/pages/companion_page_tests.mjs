@@ -80,7 +80,8 @@ export async function companionPageTests({ browser, origin, check, expectEqual, 
   });
 
   await check("companion: recording pet takes 360 x 118, reports circle and bubble once", async () => {
-    await fire(snapshot({ ...phases.recording, recordingStartedAt: Date.now() - 67_000 }));
+    const startedAt = Date.now() - 67_000;
+    await fire(snapshot({ ...phases.recording, recordingStartedAt: startedAt }));
     await setSize(360, 118);
     await page.waitForTimeout(600);
     expectEqual((await calls("window:set_size")).at(-1), { label: "companion", width: 360, height: 118 }, "size");
@@ -89,7 +90,13 @@ export async function companionPageTests({ browser, origin, check, expectEqual, 
     expectEqual(last.shapes.map((s) => s.kind), ["circle", "rect"], "kinds");
     const texts = reports.map((r) => JSON.stringify(r));
     for (let i = 1; i < texts.length; i++) if (texts[i] === texts[i - 1]) throw new Error("same report twice");
-    expectEqual(await page.textContent(".companion-timer"), "01:07", "timer");
+    // 67 s when fired; a loaded machine may take a second or two to get here, and the clock
+    // refreshes every 500 ms.
+    const timer = await page.textContent(".companion-timer");
+    const seconds = Math.floor((Date.now() - startedAt) / 1000);
+    const shown = (s) => `${String(Math.floor(s / 60)).padStart(2, "0")}:${String(s % 60).padStart(2, "0")}`;
+    if (timer !== shown(seconds) && timer !== shown(seconds - 1)) throw new Error(`timer: ${timer} after ${seconds} s`);
+    if (!/^01:0[7-9]$/.test(timer)) throw new Error(`timer: ${timer}`);
   });
 
   await check("companion: level bands draw bars from 4 to 20 px", async () => {
