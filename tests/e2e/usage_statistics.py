@@ -246,9 +246,9 @@ def sharing(desktop, env, collector, loopback, folder):
             wait_until("the waiting events", lambda: "onboarding_started" in collector.events())
         except Failure:
             raise Failure(f"the waiting milestone did not arrive: {collector.events()}")
-        quiet_period(collector, "after the outbox was sent")
-    # The start sends the first open and flushes the outbox at the same time, so a milestone may
-    # arrive twice; each copy carries the event id it was first given.
+        # The start sends the first open and flushes the outbox at the same time, so a milestone may
+        # arrive more than once, also a little later; each copy carries the event id it was first given.
+        time.sleep(QUIET)
     later = collector.check_all()[1:]
     ids = {event: {p["eventId"] for p in later if p["event"] == event} for event in ("app_first_open", "onboarding_started")}
     if {p["event"] for p in later} != set(ids) or ids["app_first_open"] != {refused["eventId"]}:
