@@ -5,12 +5,17 @@ and finds the cleaned text in the application in front.
 Under a private Xvfb display with openbox, a private HOME and a private PulseAudio server whose null
 sink's monitor is the microphone. The tiny generated model (it always says CANNED) is imported and
 selected through parlune-invoke, the program's own commands, as the model manager would; then the
-real program runs with the real engine. A GTK entry of the test's own (paste-target) has the focus
-and owns the clipboard. The test presses the real shortcut with xdotool, plays an espeak-ng phrase
-into the sink, presses the shortcut again, and checks:
-  1. the cleaned text is in its entry;
-  2. the session row is in the history database (read with the sqlite3 program);
-  3. its own earlier clipboard text is back.
+real program runs with the real engine, its companion overlay switched on (as a fresh install has
+it) but hidden first with the overlay's own Hide button, so that only the dictation's start can show
+it again. A GTK entry of the test's own (paste-target) has the focus and owns the clipboard. The test
+presses the real shortcut with xdotool, plays an espeak-ng phrase into the sink, presses the shortcut
+again, and checks:
+  1. while recording, the overlay is mapped again and stacked above the test's window;
+  2. the focus stays on the test's window from the first press until the paste is done (sampled
+     throughout), so the overlay never takes it;
+  3. the cleaned text is in its entry, pasted while the overlay still shows;
+  4. the session row is in the history database (read with the sqlite3 program);
+  5. its own earlier clipboard text is back.
 bench/dictation_main_road.py measures the same road; no timing is judged here.
 
 Exits 77 (skipped) only when the engine program was not built (never under CI). Every process
@@ -23,14 +28,16 @@ import os
 import re
 import subprocess
 import sys
+import threading
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from clipboard_paste import Target  # noqa: E402
-from atspi_session import accessible_env, complete_first_run  # noqa: E402
-from e2e_support import (MAIN_TITLE, SKIP, WAIT, Failure, Program, VirtualAudio, engine_missing, invoke_lines,  # noqa: E402
-                         ok_json, on_private_desktop, private_env, run_tool, speak, tiny_model, wait_until)
+from atspi_session import accessible_env, complete_first_run, press  # noqa: E402
+from e2e_support import (COMPANION_TITLE, MAIN_TITLE, SKIP, WAIT, Failure, Program, VirtualAudio,  # noqa: E402
+                         engine_missing, invoke_lines, ok_json, on_private_desktop, private_env, run_tool, speak,
+                         tiny_model, wait_until)
 
 CANNED = "um hello world comma this is parlune"
 CLEANED = "Hello world, this is parlune."
@@ -59,6 +66,44 @@ def desktop_env(root):
     return env
 
 
+class FocusWatch:
+    """Samples the active window in the background while the dictation runs; a focus theft lasting
+    longer than a sample interval shows up as a foreign window id."""
+
+    def __init__(self, desktop, expected):
+        self.desktop, self.expected = desktop, expected
+        self.foreign = []
+        self.samples = 0
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._watch, daemon=True)
+
+    def _watch(self):
+        while not self.done.is_set():
+            try:
+                active = self.desktop.x(["xdotool", "getactivewindow"]).strip()
+            except Failure:  # one slow sample on a loaded machine; the next one counts
+                continue
+            self.samples += 1
+            if active != self.expected and active not in self.foreign:
+                self.foreign.append(active)
+            self.done.wait(0.25)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *_):
+        self.done.set()
+        self.thread.join()
+
+    def check(self):
+        if self.foreign:
+            names = [self.desktop.x(["xdotool", "getwindowname", w]).strip() if w else "(none)" for w in self.foreign]
+            raise Failure(f"the focus left the test's window during the dictation for {names}")
+        if self.samples == 0:
+            raise Failure("the focus was never sampled")
+
+
 class Road:
     """One program run on one desktop: the model, the audio server, the target and the program."""
 
@@ -85,6 +130,17 @@ class Road:
                         "select title, mode, language, privacy_mode, provider, word_count, raw_text, text "
                         "from sessions order by created_at"], env=self.env)
         return json.loads(out) if out.strip() else []
+
+    def overlay_above(self, target_window):
+        """Waits for the overlay to be mapped; it must lie above the test's window in the stacking order."""
+        found = wait_until("the overlay to be mapped while recording",
+                           lambda: self.desktop.windows(COMPANION_TITLE, visible_only=True))
+        stacking = self.desktop.x(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
+        ids = [int(x, 16) for x in re.findall(r"0x[0-9a-f]+", stacking)]
+        overlay, target = int(found[0]), int(target_window)
+        if overlay not in ids or target not in ids or ids.index(overlay) < ids.index(target):
+            raise Failure(f"the overlay {overlay:#x} is not above the test's window {target:#x}: {stacking}")
+        print("ok: while recording, the overlay is mapped above the test's window")
 
     def recording_streams(self, audio):
         out = run_tool(["pactl", "list", "short", "source-outputs"], env=audio.env)
@@ -120,9 +176,11 @@ class Road:
                 continue
         raise Failure("the dictation shortcut never started a recording")
 
-    def dictate(self, audio, target, baseline, count_before):
-        """One dictation, from the first press to the saved session."""
+    def dictate(self, audio, target, baseline, count_before, while_recording=lambda: None):
+        """One dictation, from the first press to the saved session; `while_recording` runs once the
+        microphone is open."""
         self.press_until_recording(audio, baseline)
+        while_recording()
         subprocess.run(["paplay", "-d", "vsink", self.phrase], env=audio.env, check=True, timeout=60)
         time.sleep(0.5)  # the tail of the phrase still travels through the server
         if self.active_window_name() != "paste-target":
@@ -145,11 +203,17 @@ def run(args, desktop, env):
                 wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))
                 # The shortcuts are registered once the first run is done.
                 complete_first_run(program_env)
+                hide_overlay(desktop, program_env)
                 target_window = desktop.windows("^paste-target$", visible_only=True)[0]
                 road.focus(target_window)
                 baseline = road.recording_streams(audio)
-                road.dictate(audio, target, baseline, 0)
-                wait_until("the user's clipboard to come back", lambda: target.clipboard() == BEFORE)
+                with FocusWatch(desktop, target_window) as watch:
+                    road.dictate(audio, target, baseline, 0, while_recording=lambda: road.overlay_above(target_window))
+                    # The clipboard comes back only after the paste keystroke has been sent.
+                    wait_until("the user's clipboard to come back", lambda: target.clipboard() == BEFORE)
+                    pasted_with_overlay = bool(desktop.windows(COMPANION_TITLE, visible_only=True))
+                watch.check()
+                print("ok: the focus stayed on the test's window throughout the dictation")
                 print("ok: the shortcut recorded, and the paste restored the user's earlier clipboard text")
                 check_history(road.sessions(), 1)
                 print("ok: the session is in the history database")
@@ -160,7 +224,18 @@ def run(args, desktop, env):
             target.stop()
         if entry != CLEANED:
             raise Failure(f"text in the entry: got {entry!r}, wanted {CLEANED!r}")
-        print("ok: the focused entry holds the cleaned text")
+        if not pasted_with_overlay:
+            raise Failure("the overlay was gone by the time the paste arrived")
+        print("ok: the focused entry holds the cleaned text, pasted while the overlay showed")
+
+
+def hide_overlay(desktop, env):
+    """Hides the overlay the program showed at start with its own Hide button (the only control of
+    that name), which keeps it hidden until the next dictation."""
+    overlay = wait_until("the overlay to be shown at start",
+                         lambda: desktop.windows(COMPANION_TITLE, visible_only=True))[0]
+    press(env, "Hide")
+    wait_until("the overlay to hide", lambda: desktop.map_state(overlay) != "IsViewable")
 
 
 def check_history(rows, expected):
