@@ -59,6 +59,13 @@ function useLatest<T>(value: T) {
   return ref;
 }
 
+// A callback that keeps its identity while calling the newest render's body, so the memoized parts
+// of the shell are not drawn again only because the root made a new function.
+function useStableCallback<A extends unknown[], R>(fn: (...args: A) => R): (...args: A) => R {
+  const latest = useLatest(fn);
+  return useMemo(() => (...args: A) => latest.current(...args), []);
+}
+
 // Keys the shell does not hold are written straight into the stored record by their owners.
 function writeStored(patch: Partial<AppSettings>): void {
   saveSettings({ ...loadSettings(), ...patch });
@@ -255,13 +262,18 @@ export function AppRoot() {
 
   const showWizard = !setupDone;
   const shortcut = (stored: string) => ({ shown: formatShortcut(stored, platform), stored });
-  const localInput = { models, status: engineStatus, tiers: modelState.tiers, selectedTier: settings.selectedTier };
-  const local = {
+  // Only the dictation view shows these lines, so the other views do not compute them.
+  const localLines = () => ({
     speed: speedText(modelState.tiers, settings.selectedTier, currentModelId(models, engineStatus)),
-    model: modelText(localInput),
+    model: modelText({ models, status: engineStatus, tiers: modelState.tiers, selectedTier: settings.selectedTier }),
     profile: localProfileName(settings.selectedTier, texts.workbench),
     engine: workbenchEngineLabel(engineStatus, profile, texts.workbench),
-  };
+  });
+  // The shell's parts that stay while the view changes get callbacks of one identity.
+  const selectView = useStableCallback((next: ShellView) => (next === "settings" ? openSettingsAt(null) : setView(next)));
+  const showCompanion = useStableCallback(() => void companion.showCompanion());
+  const retryHotkeys = useStableCallback(() => hotkeys.retry());
+  const fixHotkeys = useStableCallback(() => openSettingsAt("hotkeys"));
   const title =
     view === "dictation" ? dictationTitle(dictation.activeEngine, mode.transcriptionMode, mode.nimbraLocked, texts) : texts.views[view];
   const answerLaunchPrompt = (accepted: boolean) => {
@@ -291,8 +303,8 @@ export function AppRoot() {
             view={view}
             labels={texts.nav}
             companion={settings}
-            onSelect={(next) => (next === "settings" ? openSettingsAt(null) : setView(next))}
-            onShowCompanion={() => void companion.showCompanion()}
+            onSelect={selectView}
+            onShowCompanion={showCompanion}
           />
           <main class={`workspace workspace--${view}`}>
             <TopBar
@@ -306,7 +318,7 @@ export function AppRoot() {
             {view === "dictation" && launchPromptShown && (
               <LaunchAtLoginPrompt texts={texts.onboarding} onAccept={() => answerLaunchPrompt(true)} onDecline={() => answerLaunchPrompt(false)} />
             )}
-            <HotkeyFailureBanner failures={hotkeys.failures} copy={texts.banners} onRetry={hotkeys.retry} onFix={() => openSettingsAt("hotkeys")} />
+            <HotkeyFailureBanner failures={hotkeys.failures} copy={texts.banners} onRetry={retryHotkeys} onFix={fixHotkeys} />
             {view === "dictation" && (
               <DictationWorkbench
                 texts={texts}
@@ -316,7 +328,7 @@ export function AppRoot() {
                 nimbraLocked={mode.nimbraLocked}
                 shortcuts={{ dictation: shortcut(settings.hotkeys.dictation), pasteLast: shortcut(settings.hotkeys.pasteLast) }}
                 holdMode={settings.hotkeys.activationMode === "hold"}
-                local={local}
+                local={localLines()}
                 engineReady={engineStatus.ready}
                 tiers={tierButtons(modelState.tiers, settings.selectedTier, models, engineStatus)}
                 counter={counterLine(dictation.liveText, settings.language, hotkeys.hotkeyStatus, dictation.pasteStatus)}

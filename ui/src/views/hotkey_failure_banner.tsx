@@ -2,6 +2,7 @@
 import type { HotkeyFailure } from "../hotkeys/hotkey_registrar";
 import { hotkeyFailureText } from "../hotkeys/registration_cycle";
 import type { Texts } from "../texts/display_languages";
+import { memoView } from "./memo_view";
 
 interface Props {
   failures: HotkeyFailure[];
@@ -10,7 +11,7 @@ interface Props {
   onRetry?: () => void;
 }
 
-export function HotkeyFailureBanner({ failures, copy, onFix, onRetry }: Props) {
+export const HotkeyFailureBanner = memoView(function HotkeyFailureBanner({ failures, copy, onFix, onRetry }: Props) {
   if (failures.length === 0) return null;
   return (
     <div class="status-banner hotkey-failure-banner" role="alert">
@@ -27,4 +28,4 @@ export function HotkeyFailureBanner({ failures, copy, onFix, onRetry }: Props) {
       </span>
     </div>
   );
-}
+});

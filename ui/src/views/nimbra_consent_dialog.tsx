@@ -5,6 +5,7 @@ import type { TranscriptionModeStore } from "../mode/transcription_mode";
 import { en, type Texts } from "../texts/texts_en";
 import { modalFocusTrap } from "./modal_focus_trap";
 import { useTranscriptionMode } from "./use_transcription_mode";
+import { memoView } from "./memo_view";
 import "../styles/mode_controls.css";
 
 interface Props {
@@ -12,11 +13,11 @@ interface Props {
   texts?: Texts["consent"];
 }
 
-export function NimbraConsentDialog({ store, texts = en.consent }: Props) {
+export const NimbraConsentDialog = memoView(function NimbraConsentDialog({ store, texts = en.consent }: Props) {
   const { consentOpen } = useTranscriptionMode(store);
   if (!consentOpen) return null;
   return <ConsentDialogBody store={store} texts={texts} />;
-}
+});
 
 function ConsentDialogBody({ store, texts }: Required<Props>) {
   const dialog = useRef<HTMLDivElement>(null);

@@ -4,6 +4,7 @@ import type { JSX } from "preact";
 import { CompanionArt } from "../companion/companion_art";
 import type { AppSettings } from "../settings/settings_store";
 import type { Texts } from "../texts/display_languages";
+import { memoView } from "./memo_view";
 import { DictionaryIcon, HistoryIcon, MicrophoneIcon, SettingsIcon } from "./shell_icons";
 
 export const shellViews = ["dictation", "history", "dictionary", "settings"] as const;
@@ -23,6 +24,9 @@ interface Props {
   onSelect(view: ShellView): void;
   onShowCompanion(): void;
 }
+
+// The mascot's props stay while the view changes, so a view switch does not redraw the picture.
+const Mascot = memoView(CompanionArt);
 
 export function Sidebar({ view, labels, companion, onSelect, onShowCompanion }: Props) {
   return (
@@ -50,7 +54,7 @@ export function Sidebar({ view, labels, companion, onSelect, onShowCompanion }: 
         })}
       </ul>
       <button type="button" class="sidebar-mascot" title="Show floating companion" aria-label="Show floating companion" onClick={onShowCompanion}>
-        <CompanionArt
+        <Mascot
           avatar={companion.companionAvatar}
           customAvatarDataUrl={companion.customCompanionAvatar?.dataUrl}
           customAvatarName={companion.customCompanionAvatar?.name}

@@ -3,9 +3,10 @@
 import type { Updater } from "../app/use_updater";
 import { updateBannerView, type UpdateTexts } from "../updates/update_presentation";
 import { ArrowIcon } from "./update_icons";
+import { memoView } from "./memo_view";
 import "../styles/updates.css";
 
-export function UpdateBanner({ updater, texts }: { updater: Updater; texts: UpdateTexts }) {
+export const UpdateBanner = memoView(function UpdateBanner({ updater, texts }: { updater: Updater; texts: UpdateTexts }) {
   const view = updateBannerView(updater, texts);
   if (!view) return null;
   const close = (onClick: () => void) => (
@@ -44,4 +45,4 @@ export function UpdateBanner({ updater, texts }: { updater: Updater; texts: Upda
       {view.kind !== "installing" && close(updater.dismissUpdateNotice)}
     </div>
   );
-}
+});

@@ -3,9 +3,10 @@
 import type { Updater } from "../app/use_updater";
 import { updateButtonView, type UpdateTexts } from "../updates/update_presentation";
 import { ArrowIcon, RefreshIcon } from "./update_icons";
+import { memoView } from "./memo_view";
 import "../styles/updates.css";
 
-export function UpdateStatusButton({ updater, texts }: { updater: Updater; texts: UpdateTexts }) {
+export const UpdateStatusButton = memoView(function UpdateStatusButton({ updater, texts }: { updater: Updater; texts: UpdateTexts }) {
   const view = updateButtonView(updater.state, texts);
   return (
     <button
@@ -20,4 +21,4 @@ export function UpdateStatusButton({ updater, texts }: { updater: Updater; texts
       <span>{view.label}</span>
     </button>
   );
-}
+});
