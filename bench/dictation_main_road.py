@@ -24,8 +24,8 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from clipboard_paste import Target  # noqa: E402
-from dictation_shortcut import BEFORE, CLEANED, SHORTCUT, SPOKEN, Road, desktop_env  # noqa: E402
-from e2e_support import MAIN_TITLE, Program, VirtualAudio, on_private_desktop, speak, wait_until  # noqa: E402
+from dictation_shortcut import BEFORE, CLEANED, SHORTCUT, SPOKEN, Road  # noqa: E402
+from e2e_support import MAIN_TITLE, Program, VirtualAudio, desktop_env, on_private_desktop, speak, wait_until  # noqa: E402
 
 MARK = re.compile(r"parlune-selftest mark (\S+) (\d+(?:\.\d+)?)")
 STEPS = [

@@ -35,9 +35,8 @@ sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from clipboard_paste import Target  # noqa: E402
 from atspi_session import accessible_env, complete_first_run, press  # noqa: E402
-from e2e_support import (COMPANION_TITLE, MAIN_TITLE, SKIP, WAIT, Failure, Program, VirtualAudio,  # noqa: E402
-                         engine_missing, invoke_lines, ok_json, on_private_desktop, private_env, run_tool, speak,
-                         tiny_model, wait_until)
+from e2e_support import (COMPANION_TITLE, MAIN_TITLE, WAIT, Failure, Program, VirtualAudio, invoke_lines,  # noqa: E402
+                         ok_json, run_engine_desktop_test, run_tool, speak, tiny_model, wait_until)
 
 CANNED = "um hello world comma this is parlune"
 CLEANED = "Hello world, this is parlune."
@@ -57,13 +56,6 @@ def arguments():
     parser.add_argument("--whisper-cli", default="")
     return parser.parse_args()
 
-
-def desktop_env(root):
-    """The private desktop's environment without the page self-test (it would register a shortcut
-    of its own and show the companion)."""
-    env = private_env(root)
-    env.pop("PARLUNE_PAGE_SELFTEST", None)
-    return env
 
 
 class FocusWatch:
@@ -123,12 +115,13 @@ class Road:
         if not ok_json(imported, "import")["ready"] or ok_json(selected, "select")["modelId"] != "tiny":
             raise Failure(f"the model was not installed: {imported} {selected}")
 
+    SESSION_COLUMNS = "title, mode, language, privacy_mode, provider, word_count, raw_text, text"
+
     def sessions(self):
         if not os.path.exists(self.db):
             return []
         out = run_tool(["sqlite3", "-json", "-cmd", ".timeout 5000", self.db,
-                        "select title, mode, language, privacy_mode, provider, word_count, raw_text, text "
-                        "from sessions order by created_at"], env=self.env)
+                        f"select {self.SESSION_COLUMNS} from sessions order by created_at"], env=self.env)
         return json.loads(out) if out.strip() else []
 
     def overlay_above(self, target_window):
@@ -251,19 +244,9 @@ def check_history(rows, expected):
 
 def main():
     args = arguments()
-    try:
-        if engine_missing(args.whisper_cli):
-            return SKIP
-    except Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    code = on_private_desktop("parlune-dictation-", lambda desktop, env: run(args, desktop, env),
-                              tools=("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "espeak-ng", "sox", "paplay",
-                                     "pactl", "sqlite3"),
-                              make_env=desktop_env)
-    if code == 0:
-        print("PASS")
-    return code
+    return run_engine_desktop_test(args.whisper_cli, "parlune-dictation-", lambda desktop, env: run(args, desktop, env),
+                                   tools=("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "espeak-ng", "sox",
+                                          "paplay", "pactl", "sqlite3"))
 
 
 if __name__ == "__main__":

@@ -329,6 +329,29 @@ def engine_missing(whisper_cli):
     return True
 
 
+def run_engine_desktop_test(whisper_cli, prefix, body, tools):
+    """Runs a whole-program test that needs the engine program on a private desktop without the page
+    self-test (it would register a shortcut of its own and show the companion): skipped when the
+    engine was not built, "PASS" printed when it passes; returns the exit code."""
+    try:
+        if engine_missing(whisper_cli):
+            return SKIP
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
+    code = on_private_desktop(prefix, body, tools=tools, make_env=desktop_env)
+    if code == 0:
+        print("PASS")
+    return code
+
+
+def desktop_env(root):
+    """The private desktop's environment without the page self-test."""
+    env = private_env(root)
+    env.pop("PARLUNE_PAGE_SELFTEST", None)
+    return env
+
+
 def tiny_model(folder, canned, unsaid_padding=0):
     """Generates the tiny model that always says `canned` (make_tiny_model.py) and a catalog that
     knows it as "tiny"; returns (model path, catalog path)."""

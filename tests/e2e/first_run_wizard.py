@@ -18,7 +18,6 @@ started here is stopped by its own process id.
 
 import argparse
 import http.server
-import json
 import os
 import re
 import subprocess
@@ -29,9 +28,8 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspi_session import accessible_env, count, press, shows_text  # noqa: E402
-from e2e_support import (MAIN_TITLE, SKIP, WAIT, Failure, VirtualAudio, catalog_row, engine_missing,  # noqa: E402
-                         invoke_lines, ok_json, on_private_desktop, private_env, run_tool, speak, start_loopback,
-                         wait_until)
+from e2e_support import (MAIN_TITLE, WAIT, Failure, VirtualAudio, catalog_row, invoke_lines, ok_json,  # noqa: E402
+                         run_engine_desktop_test, run_tool, speak, start_loopback, wait_until)
 from make_tiny_model import write_tiny_model  # noqa: E402
 
 CANNED = "um hello world comma this is parlune"
@@ -86,13 +84,6 @@ class ModelServer:
     def stop(self):
         self.server.shutdown()
         self.server.server_close()
-
-
-def desktop_env(root):
-    """The private desktop's environment without the page self-test."""
-    env = private_env(root)
-    env.pop("PARLUNE_PAGE_SELFTEST", None)
-    return env
 
 
 def scan(args, env):
@@ -194,19 +185,9 @@ def walk_wizard(desktop, env, audio, phrase, profile, recommended):
 
 def main():
     args = arguments()
-    try:
-        if engine_missing(args.whisper_cli):
-            return SKIP
-    except Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    code = on_private_desktop("parlune-first-run-", lambda desktop, env: run(args, desktop, env),
-                              tools=("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "espeak-ng", "sox", "paplay",
-                                     "pactl", "dbus-daemon"),
-                              make_env=desktop_env)
-    if code == 0:
-        print("PASS")
-    return code
+    return run_engine_desktop_test(args.whisper_cli, "parlune-first-run-", lambda desktop, env: run(args, desktop, env),
+                                   tools=("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "espeak-ng", "sox",
+                                          "paplay", "pactl", "dbus-daemon"))
 
 
 if __name__ == "__main__":

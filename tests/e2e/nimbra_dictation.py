@@ -30,9 +30,9 @@ sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspi_session import SessionBus, complete_first_run, count, driver, press  # noqa: E402
 from clipboard_paste import Target  # noqa: E402
-from dictation_shortcut import CANNED, CLEANED, SPOKEN, Road, desktop_env  # noqa: E402
-from e2e_support import (MAIN_TITLE, SKIP, VirtualAudio, Failure, catalog_row, engine_missing,  # noqa: E402
-                         on_private_desktop, run_tool, speak, start_loopback, wait_until)
+from dictation_shortcut import CANNED, CLEANED, SPOKEN, Road  # noqa: E402
+from e2e_support import (MAIN_TITLE, VirtualAudio, Failure, catalog_row, run_engine_desktop_test, speak,  # noqa: E402
+                         start_loopback, wait_until)
 
 BEFORE = "text the user had copied"
 NIMBRA_TEXT = "um this came from nimbra comma thank you"
@@ -97,13 +97,7 @@ class NimbraHandler(http.server.BaseHTTPRequestHandler):
 
 
 class LoopbackRoad(Road):
-    def sessions(self):
-        if not os.path.exists(self.db):
-            return []
-        out = run_tool(["sqlite3", "-json", "-cmd", ".timeout 5000", self.db,
-                        "select mode, language, privacy_mode, provider, duration_seconds, word_count, raw_text, text "
-                        "from sessions order by created_at"], env=self.env)
-        return json.loads(out) if out.strip() else []
+    SESSION_COLUMNS = "mode, language, privacy_mode, provider, duration_seconds, word_count, raw_text, text"
 
 
 def check_request(request, session):
@@ -226,23 +220,14 @@ def dictate_both_ways(road, desktop, env, audio, target, server):
 
 def main():
     args = arguments()
-    try:
-        if engine_missing(args.whisper_cli):
-            return SKIP
-    except Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
     server = NimbraStandIn()
     try:
-        code = on_private_desktop("parlune-nimbra-", lambda desktop, env: run(args, desktop, env, server),
-                                  tools=("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "espeak-ng", "sox",
-                                         "paplay", "pactl", "sqlite3", "dbus-daemon"),
-                                  make_env=desktop_env)
+        return run_engine_desktop_test(args.whisper_cli, "parlune-nimbra-",
+                                       lambda desktop, env: run(args, desktop, env, server),
+                                       tools=("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "espeak-ng", "sox",
+                                              "paplay", "pactl", "sqlite3", "dbus-daemon"))
     finally:
         server.stop()
-    if code == 0:
-        print("PASS")
-    return code
 
 
 if __name__ == "__main__":
