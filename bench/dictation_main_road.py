@@ -23,6 +23,7 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from atspi_session import accessible_env, complete_first_run  # noqa: E402
 from clipboard_paste import Target  # noqa: E402
 from dictation_shortcut import BEFORE, CLEANED, SHORTCUT, SPOKEN, Road  # noqa: E402
 from e2e_support import MAIN_TITLE, Program, VirtualAudio, desktop_env, on_private_desktop, speak, wait_until  # noqa: E402
@@ -73,9 +74,11 @@ def bench(args, desktop, env):
         target = Target(args.target, env, BEFORE)
         rows = []
         try:
-            with Program([args.program], dict(env, PARLUNE_WHISPER_CLI=args.whisper_cli), "parlune") as program:
+            with accessible_env(dict(env, PARLUNE_WHISPER_CLI=args.whisper_cli)) as program_env, \
+                    Program([args.program], program_env, "parlune") as program:
                 wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))
                 wait_until("the page checks to finish", lambda: any("parlune-selftest done" in l for l in program.output()))
+                complete_first_run(program_env)  # the shortcuts are registered once the first run is done
                 road.focus(desktop.windows("^paste-target$", visible_only=True)[0])
                 baseline = road.recording_streams(audio)
                 for run in range(args.runs + 1):  # the first one warms up
