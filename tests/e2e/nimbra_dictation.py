@@ -17,7 +17,6 @@ Exits 77 (skipped) only when the engine program was not built (never under CI). 
 started here is stopped by its own process id.
 """
 
-import argparse
 import base64
 import http.server
 import json
@@ -30,7 +29,7 @@ sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspi_session import SessionBus, complete_first_run, count, driver, press  # noqa: E402
 from clipboard_paste import Target  # noqa: E402
-from dictation_shortcut import CANNED, CLEANED, SPOKEN, Road  # noqa: E402
+from dictation_shortcut import CANNED, CLEANED, SPOKEN, Road, arguments  # noqa: E402
 from e2e_support import (MAIN_TITLE, VirtualAudio, Failure, catalog_row, run_engine_desktop_test, speak,  # noqa: E402
                          start_loopback, wait_until)
 
@@ -41,15 +40,6 @@ NIMBRA_CHOICE = "Nimbra Uploads for speed"  # the mode picker's option: its titl
 NIMBRA_LOCKED = "Nimbra Locked"
 BODY_KEYS = ["clientSessionId", "audioBase64", "mimeType", "durationSeconds", "language", "mode", "platform",
              "appVersion"]
-
-
-def arguments():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--invoke", required=True)
-    parser.add_argument("--target", required=True)
-    parser.add_argument("--whisper-cli", default="")
-    return parser.parse_args()
 
 
 class NimbraStandIn(http.server.ThreadingHTTPServer):
