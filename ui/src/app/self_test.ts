@@ -2,6 +2,8 @@
 // shell). Each step logs one "parlune-selftest" line that the test reads from the console.
 import { invokeCommand, currentWindowLabel, emitEventTo, errorText, listenEvent } from "../bridge/native_bridge";
 import { availableMonitors, globalShortcuts, readAppVersion, windowHandle } from "../bridge/shell_api";
+import { listenDownloadEvents } from "../models/download_event_spacing";
+import { downloadPayload } from "../models/download_progress";
 import { fetchCueBytes } from "../sounds/cue_player";
 
 const log = (line: string) => console.log(`parlune-selftest ${line}`);
@@ -180,14 +182,13 @@ function logDictationMarks(): void {
   }).observe({ entryTypes: ["mark"] });
 }
 
-// Each model download event as the page hears it, in Unix milliseconds, so that a benchmark outside
-// can measure the gaps between them against its own clock.
+// Each model download event as the download views hear it, in Unix milliseconds, so that a
+// benchmark outside can measure the gaps between them against its own clock.
 function logDownloadEvents(): void {
-  for (const name of ["progress", "done", "failed", "cancelled"]) {
-    void listenEvent<{ receivedBytes?: number }>(`quiren-download-${name}`, ({ payload }) =>
-      log(`download-${name} ${(performance.timeOrigin + performance.now()).toFixed(1)} ${payload?.receivedBytes ?? ""}`),
-    );
-  }
+  void listenDownloadEvents((event, message) => {
+    const name = event.slice("quiren-download-".length);
+    log(`download-${name} ${(performance.timeOrigin + performance.now()).toFixed(1)} ${downloadPayload(message).receivedBytes ?? ""}`);
+  });
 }
 
 export async function runSelfTest(label: string): Promise<void> {

@@ -24,7 +24,7 @@ export const idleProgress: DownloadProgress = { phase: "idle", receivedBytes: 0,
 type Payload = Record<string, unknown>;
 
 // Listeners may be handed the event object or its bare payload.
-function payloadOf(message: unknown): Payload {
+export function downloadPayload(message: unknown): Payload {
   if (!message || typeof message !== "object") return {};
   const value = message as Payload;
   if ("payload" in value && "event" in value) return value.payload && typeof value.payload === "object" ? (value.payload as Payload) : {};
@@ -41,7 +41,7 @@ function sourceOf(value: unknown): DownloadProgress["source"] {
 }
 
 export function reduceDownloadEvent(state: DownloadProgress, modelId: string, event: string, message: unknown): DownloadProgress {
-  const payload = payloadOf(message);
+  const payload = downloadPayload(message);
   if (!modelId || payload.modelId !== modelId) return state;
   switch (event) {
     case downloadEvents.progress:

@@ -1,8 +1,10 @@
-// Follows the download events of one model. Subscriptions that resolve after the model changed or
-// the view went away are released at once, and their late events are dropped.
+// Follows the download events of one model, spaced as the download views need them. Subscriptions
+// that resolve after the model changed or the view went away are released at once, and their late
+// events are dropped.
 import { useEffect, useState } from "preact/hooks";
-import { listenEvent, type Unsubscribe } from "../bridge/native_bridge";
-import { downloadEvents, idleProgress, reduceDownloadEvent, type DownloadProgress } from "./download_progress";
+import type { Unsubscribe } from "../bridge/native_bridge";
+import { listenDownloadEvents } from "./download_event_spacing";
+import { idleProgress, reduceDownloadEvent, type DownloadProgress } from "./download_progress";
 
 export function useModelDownloadProgress(modelId: string): DownloadProgress {
   const [progress, setProgress] = useState<DownloadProgress>(idleProgress);
@@ -10,15 +12,13 @@ export function useModelDownloadProgress(modelId: string): DownloadProgress {
     setProgress(idleProgress);
     if (!modelId) return;
     let live = true;
-    const drops: Unsubscribe[] = [];
-    for (const event of Object.values(downloadEvents)) {
-      listenEvent(event, (message) => live && setProgress((s) => reduceDownloadEvent(s, modelId, event, message)))
-        .then((drop) => (live ? drops.push(drop) : drop()))
-        .catch(() => {});
-    }
+    let drop: Unsubscribe = () => {};
+    listenDownloadEvents((event, message) => live && setProgress((s) => reduceDownloadEvent(s, modelId, event, message)))
+      .then((unsubscribe) => (live ? (drop = unsubscribe) : unsubscribe()))
+      .catch(() => {});
     return () => {
       live = false;
-      drops.forEach((drop) => drop());
+      drop();
     };
   }, [modelId]);
   return progress;
