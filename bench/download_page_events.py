@@ -15,8 +15,9 @@ and selection included); curl's from the server seeing its request to curl's exi
 
 Prints per run and as medians: both byte rates and their ratio (ours / curl's; the goal is at
 least 0.9), how long ours took after the server's last byte, and the number of progress events the
-page heard with the smallest, median and largest gap between two of them (the native side sends
-them at least 100 ms apart; a loaded machine can deliver two late ones together).
+page's download views heard with the smallest, median and largest gap between two of them (the
+native side sends them at least 100 ms apart, a loaded machine can deliver two late ones together,
+and the page holds back the second until the gap is made up).
 """
 
 import argparse
