@@ -1,14 +1,13 @@
 // Page tests of the companion overlay with a fake bridge: every avatar in both themes, the layouts'
 // window sizes and hit shapes, the menu, the custom image fallbacks, and screenshots of the overlay
 // in recording, processing, complete and error kept for a person to look at.
-import { fakeShellEvents } from "./fake_shell_events.mjs";
+import { installFakeShell } from "./fake_shell.mjs";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 
 const avatars = ["mimo", "dog", "cat", "iris", "marcus", "toto", "byte", "orbit", "luma", "ink", "pico", "nova", "sage"];
 
-// The shell's window script and bridge, played by the test: commands are recorded and answered,
-// events are delivered with window.__fire.
+// The shell's answers to the companion's window commands; events are delivered with window.__fire.
 function fakeShell() {
   const monitor = { name: "test", position: { x: 0, y: 0 }, size: { width: 1920, height: 1080 }, workArea: { position: { x: 0, y: 0 }, size: { width: 1920, height: 1040 } }, scaleFactor: 1 };
   const answers = {
@@ -17,17 +16,7 @@ function fakeShell() {
     "window:current_monitor": monitor,
     companion_apply_native_panel: "non-macOS \u2014 no-op",
   };
-  window.webkit = {
-    messageHandlers: {
-      parlune: {
-        postMessage: async (message) => {
-          const call = JSON.parse(message);
-          window.__calls.push(call);
-          return JSON.stringify({ ok: true, value: answers[call.cmd] ?? null });
-        },
-      },
-    },
-  };
+  return { answers };
 }
 
 function snapshot(patch) {
@@ -52,8 +41,7 @@ export async function companionPageTests({ browser, origin, check, expectEqual, 
   const context = await browser.newContext({ viewport: { width: 360, height: 240 } });
   const page = await context.newPage();
   const seen = await watch(page);
-  await page.addInitScript(fakeShellEvents, "companion");
-  await page.addInitScript(fakeShell);
+  await installFakeShell(page, "companion", fakeShell);
   await page.goto(`${origin}/`);
   await page.waitForSelector(".companion-shell");
   const fire = (s) => page.evaluate((x) => window.__fire("companion-state", x), s);

@@ -1,11 +1,10 @@
 // Page tests of the model manager with a test-only fake shell: the confirmations, a tier download
 // fed by download events (bar, sizes, backup source, cancel), and the smaller-model offer after a
 // failed download. Commands are recorded; a download answers only when the test settles it.
-import { fakeShellEvents } from "./fake_shell_events.mjs";
+import { installFakeShell } from "./fake_shell.mjs";
 import { returningUserContext } from "./returning_user.mjs";
 
 function fakeShell() {
-  window.__pending = {};
   const status = (modelId) => ({
     ready: true, binaryPath: "/x/whisper-cli", modelPath: `/m/ggml-${modelId}.bin`, modelId, modelName: modelId, backend: "cpu",
     backendLabel: "CPU optimized", accelerationStatus: "cpu-active", gpuDetected: false, gpuBackendAvailable: false,
@@ -28,35 +27,17 @@ function fakeShell() {
     import_quiren_model: status("base"),
     list_sessions: [],
   };
-  const held = new Set(["download_quiren_model"]);
-  window.webkit = {
-    messageHandlers: {
-      parlune: {
-        postMessage: (message) => {
-          const call = JSON.parse(message);
-          window.__calls.push(call);
-          if (!held.has(call.cmd)) return Promise.resolve(JSON.stringify({ ok: true, value: answers[call.cmd] ?? null }));
-          return new Promise((resolve) => {
-            window.__pending[call.cmd] = {
-              answer: (value) => resolve(JSON.stringify({ ok: true, value })),
-              fail: (error) => resolve(JSON.stringify({ ok: false, error })),
-            };
-          });
-        },
-      },
-    },
-  };
   window.__status = status;
   // Other parts of the page listen to events too; only the download view's own subscriptions count.
   window.__progressListens = () => window.__calls.filter((c) => c.cmd === "event:listen" && c.args.event === "quiren-download-progress").length;
+  return { answers, held: ["download_quiren_model"] };
 }
 
 export async function modelManagerPageTests({ browser, origin, check, expectEqual, watch }) {
   const context = await returningUserContext(browser);
   const page = await context.newPage();
   const seen = await watch(page);
-  await page.addInitScript(fakeShellEvents, "main");
-  await page.addInitScript(fakeShell);
+  await installFakeShell(page, "main", fakeShell);
   await page.goto(`${origin}/`);
   await page.click(".nav-button[aria-label='Settings']");
   await page.waitForSelector(".model-manager .tier-card-row");

@@ -2,7 +2,7 @@
 // desktop branch: section navigation and requests, controls found by their accessible names,
 // settings that survive a reload, the Nimbra lock and its unlock question, the storage list before
 // and after the native answer, start at login by status, permissions and the connection report.
-import { fakeShellEvents } from "./fake_shell_events.mjs";
+import { installFakeShell } from "./fake_shell.mjs";
 import { returningUserContext } from "./returning_user.mjs";
 
 const settingsKey = "parlune-settings-v4";
@@ -202,25 +202,13 @@ function fakeDesktopShell() {
     },
   };
   const failing = { open_data_folder: "Unable to open the data folder: No such file or directory (os error 2)", open_permission_settings: "Unable to open system settings automatically. Open Privacy & Security in system settings and grant the permission manually." };
-  window.webkit = {
-    messageHandlers: {
-      parlune: {
-        postMessage: (message) => {
-          const call = JSON.parse(message);
-          window.__calls.push(call);
-          if (failing[call.cmd]) return Promise.resolve(JSON.stringify({ ok: false, error: failing[call.cmd] }));
-          return Promise.resolve(JSON.stringify({ ok: true, value: answers[call.cmd] ?? null }));
-        },
-      },
-    },
-  };
+  return { answers, failing };
 }
 
 async function desktopChecks({ browser, origin, check, expectEqual, watch }) {
   const context = await returningUserContext(browser, {}, { microphoneName: "USB Mic" });
   const page = await context.newPage();
-  await page.addInitScript(fakeShellEvents, "main");
-  await page.addInitScript(fakeDesktopShell);
+  await installFakeShell(page, "main", fakeDesktopShell);
   await page.goto(`${origin}/`);
   await openSettings(page);
 

@@ -1,7 +1,7 @@
 // Page checks of the main window's shell: navigation and the settings sections it opens, the top
 // bar, the banners and the workbench's states, in the web preview and with a test-only fake desktop
 // shell (engine ready, tiers measured, a native recorder that keeps recording).
-import { fakeShellEvents } from "./fake_shell_events.mjs";
+import { installFakeShell } from "./fake_shell.mjs";
 
 const settingsKey = "parlune-settings-v4";
 
@@ -23,18 +23,7 @@ function fakeDesktop({ failing, stored }) {
     set_launch_at_login: "enabled",
     list_sessions: [],
   };
-  window.webkit = {
-    messageHandlers: {
-      parlune: {
-        postMessage: async (message) => {
-          const call = JSON.parse(message);
-          window.__calls.push(call);
-          if (failing.includes(call.cmd)) return JSON.stringify({ ok: false, error: `${call.cmd} is unavailable` });
-          return JSON.stringify({ ok: true, value: answers[call.cmd] ?? null });
-        },
-      },
-    },
-  };
+  return { answers, failing: Object.fromEntries(failing.map((cmd) => [cmd, `${cmd} is unavailable`])) };
 }
 
 export async function shellPageTests({ browser, origin, check, expectEqual, watch }) {
@@ -43,8 +32,7 @@ export async function shellPageTests({ browser, origin, check, expectEqual, watc
     const page = await context.newPage();
     const seen = await watch(page);
     if (desktop) {
-      await page.addInitScript(fakeShellEvents, "main");
-      await page.addInitScript(fakeDesktop, { failing, stored });
+      await installFakeShell(page, "main", fakeDesktop, { failing, stored });
     } else {
       await page.addInitScript((record) => {
         if (!localStorage.getItem("parlune-settings-v4")) localStorage.setItem("parlune-settings-v4", JSON.stringify(record));

@@ -1,7 +1,7 @@
 // Page tests of the update button, banner and settings block: in the web preview (a check ends up
 // to date), and with a test-only fake shell that announces updates and holds the installation until
 // the test answers it, so the states in between can be seen.
-import { fakeShellEvents } from "./fake_shell_events.mjs";
+import { installFakeShell } from "./fake_shell.mjs";
 import { returningUserContext } from "./returning_user.mjs";
 
 const button = ".update-status-button";
@@ -9,7 +9,6 @@ const event = "parlune://update-available";
 const update = (version, notes = "") => ({ version, currentVersion: "0.3.57", pubDate: "2026-03-03T00:00:00Z", notes });
 
 function fakeUpdaterShell() {
-  window.__pending = {};
   const tier = (modelId) => ({ modelId, realtimeFactor: 0, predicted: true, downloaded: false, withinBudget: false });
   const answers = {
     quiren_status: {
@@ -23,23 +22,7 @@ function fakeUpdaterShell() {
     list_sessions: [],
     runnable_tiers: { fast: tier("base"), medium: tier("small"), slow: tier("large-v3"), fingerprint: "", benchmarkedAt: "" },
   };
-  window.webkit = {
-    messageHandlers: {
-      parlune: {
-        postMessage: (message) => {
-          const call = JSON.parse(message);
-          window.__calls.push(call);
-          if (call.cmd !== "updater_install") return Promise.resolve(JSON.stringify({ ok: true, value: answers[call.cmd] ?? null }));
-          return new Promise((resolve) => {
-            window.__pending.install = {
-              answer: () => resolve(JSON.stringify({ ok: true, value: null })),
-              fail: (error) => resolve(JSON.stringify({ ok: false, error })),
-            };
-          });
-        },
-      },
-    },
-  };
+  return { answers, held: ["updater_install"] };
 }
 
 export async function updatePageTests({ browser, origin, check, expectEqual, watch }) {
@@ -73,8 +56,7 @@ export async function updatePageTests({ browser, origin, check, expectEqual, wat
   const context = await returningUserContext(browser);
   const page = await context.newPage();
   const seen = await watch(page);
-  await page.addInitScript(fakeShellEvents, "main");
-  await page.addInitScript(fakeUpdaterShell);
+  await installFakeShell(page, "main", fakeUpdaterShell);
   await page.goto(`${origin}/`);
   await page.waitForSelector(button);
   // The page subscribes once its listener is allowed by the shell.
@@ -114,7 +96,7 @@ export async function updatePageTests({ browser, origin, check, expectEqual, wat
     expectEqual(await page.isDisabled(button), true, "button disabled");
     expectEqual(await page.$(".update-banner__actions"), null, "no install button in the banner");
     expectEqual(await installs(), 1, "one install");
-    await page.evaluate(() => window.__pending.install.answer());
+    await page.evaluate(() => window.__pending.updater_install.answer());
     await page.waitForSelector(".update-banner--ready");
     expectEqual(await page.textContent(".update-banner__message"), "Restarting Parlune to finish the update…", "restarting");
     expectEqual(await label(), "Restarting...", "button");
@@ -129,7 +111,7 @@ export async function updatePageTests({ browser, origin, check, expectEqual, wat
     await page.waitForSelector(".update-banner", { state: "detached" });
     await page.click(button);
     await page.waitForSelector(".update-banner--installing");
-    await page.evaluate(() => window.__pending.install.fail("No update is currently available."));
+    await page.evaluate(() => window.__pending.updater_install.fail("No update is currently available."));
     await page.waitForSelector(".update-banner--error");
     expectEqual(await page.getAttribute(".update-banner", "role"), "alert", "alert region");
     expectEqual(await page.textContent(".update-banner__message"), "No update is currently available.", "message");

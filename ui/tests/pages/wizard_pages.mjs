@@ -4,12 +4,11 @@
 // (the desktop branch): the whole road from the engine choice through the download (progress,
 // cancel, resume), the calibration, the shortcut test fed by shortcut events, launch at login and
 // the statistics choice, to the shell.
-import { fakeShellEvents } from "./fake_shell_events.mjs";
+import { installFakeShell } from "./fake_shell.mjs";
 
 const settingsKey = "parlune-settings-v4";
 
 function fakeDesktopShell() {
-  window.__pending = {};
   const status = (modelId) => ({
     ready: true, binaryPath: "/x/whisper-cli", modelPath: `/m/ggml-${modelId}.bin`, modelId, modelName: modelId, backend: "cpu",
     backendLabel: "CPU optimized", accelerationStatus: "cpu-active", gpuDetected: false, gpuBackendAvailable: false,
@@ -39,25 +38,7 @@ function fakeDesktopShell() {
     list_sessions: [],
   };
   window.__status = status;
-  const held = new Set(["download_quiren_model"]);
-  window.webkit = {
-    messageHandlers: {
-      parlune: {
-        postMessage: (message) => {
-          const call = JSON.parse(message);
-          window.__calls.push(call);
-          if (call.cmd === "global_shortcut:register") window.__channel = call.args.channel;
-          if (!held.has(call.cmd)) return Promise.resolve(JSON.stringify({ ok: true, value: answers[call.cmd] ?? null }));
-          return new Promise((resolve) => {
-            window.__pending[call.cmd] = {
-              answer: (value) => resolve(JSON.stringify({ ok: true, value })),
-              fail: (error) => resolve(JSON.stringify({ ok: false, error })),
-            };
-          });
-        },
-      },
-    },
-  };
+  return { answers, held: ["download_quiren_model"] };
 }
 
 export async function wizardPageTests({ browser, origin, check, expectEqual, watch }) {
@@ -117,8 +98,7 @@ export async function wizardPageTests({ browser, origin, check, expectEqual, wat
     const context = await browser.newContext();
     const page = await context.newPage();
     const seen = await watch(page);
-    await page.addInitScript(fakeShellEvents, "main");
-    await page.addInitScript(fakeDesktopShell);
+    await installFakeShell(page, "main", fakeDesktopShell);
     await page.goto(`${origin}/`);
     const calls = (cmd) => page.evaluate((c) => window.__calls.filter((x) => x.cmd === c).map((x) => x.args), cmd);
     const fire = (event, payload) => page.evaluate(([e, p]) => window.__fire(e, p), [event, payload]);
@@ -164,7 +144,11 @@ export async function wizardPageTests({ browser, origin, check, expectEqual, wat
     await page.click("text=Test hotkey");
     await page.waitForFunction(() => document.querySelector(".hotkey-test-msg")?.textContent.startsWith("Press"));
     expectEqual(await message(), "Press Cmd/Ctrl+Shift+Space to start, then press again to stop.", "waiting");
-    const press = () => page.evaluate(() => window.__fire("shell://global-shortcut", { channel: window.__channel, shortcut: "CommandOrControl+Shift+Space", id: 1, state: "Pressed" }));
+    const press = () =>
+      page.evaluate(() => {
+        const { channel } = window.__calls.findLast((c) => c.cmd === "global_shortcut:register").args;
+        window.__fire("shell://global-shortcut", { channel, shortcut: "CommandOrControl+Shift+Space", id: 1, state: "Pressed" });
+      });
     await press();
     await page.waitForFunction(() => document.querySelector(".hotkey-test-msg")?.textContent.startsWith("Recording."));
     await press();
