@@ -5,7 +5,8 @@ the single instance, under a private Xvfb display with openbox.
 Scenarios:
   1. A normal start: both pages load and the page's bridge checks (run when the shell marks the pages
      for them with PARLUNE_PAGE_SELFTEST=1) answer; "main" is
-     shown, the companion exists but stays hidden; closing "main" only hides it. The first run is
+     shown, but only once its page has loaded (mapped earlier, it stalls the start of the web
+     process), the companion exists but stays hidden; closing "main" only hides it. The first run is
      completed here (a first start always shows "main", for its setup wizard).
   2. A start with --autostart (reusing the runtime folder, so the socket file that the first, killed
      instance left behind must be taken over): "main" stays hidden; a second launch exits 0 at once
@@ -37,6 +38,10 @@ BRIDGE_LINES = {
 }
 
 
+# The page's first line, from its script, which runs before the page has finished loading.
+START_HIDDEN = re.compile(r"parlune-selftest start main hidden$")
+
+
 def expect_bridge_answers(program):
     for what, pattern in BRIDGE_LINES.items():
         program.wait_for_line(f"the page's {what} line", pattern)
@@ -53,6 +58,8 @@ def scenario_normal_start(desktop, program_path, env):
     with Program([program_path], env, "parlune") as program:
         expect_bridge_answers(program)
         wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))
+        if not any(START_HIDDEN.search(line) for line in program.output()):
+            raise Failure("main was on screen before its page had loaded")
         companion = only_window(desktop, COMPANION_TITLE)
         if desktop.map_state(companion) == "IsViewable":
             raise Failure("the companion window is visible right after start")

@@ -269,7 +269,7 @@ util::Result<std::string> BuiltinOperations::run(const std::string& caller, cons
     if (name == "window:hide") return (window->hide(), std::string("null"));
     if (name == "window:set_focus") return (window->focus(), std::string("null"));
     if (name == "window:unminimize") return (window->unminimize(), std::string("null"));
-    if (name == "window:is_visible") return bool_json(gtk_widget_get_visible(widget));
+    if (name == "window:is_visible") return bool_json(window->visible());
     if (name == "window:is_focused") return bool_json(gtk_window_is_active(gtk));
     if (name == "window:is_resizable")
       return bool_json(gtk_window_get_resizable(gtk) && !g_object_get_data(G_OBJECT(widget), "parlune-fixed-size"));

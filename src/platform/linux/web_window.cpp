@@ -1,5 +1,6 @@
 // Window creation from a definition. Windows are realised at once (so they exist for the window
-// system) but not shown; navigation away from the application's origin and new windows are refused.
+// system) but not shown, and are shown no earlier than their page has loaded; navigation away from
+// the application's origin and new windows are refused.
 #include "platform/linux/web_window.h"
 
 #include <gdk/gdkx.h>
@@ -140,6 +141,16 @@ void WebWindow::connect_signals() {
                    })),
                    this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view_, "load-changed", G_CALLBACK((+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_FINISHED) static_cast<WebWindow*>(data)->page_loaded();
+                   })),
+                   this);
+  // A page that never loads must not keep its window hidden for good.
+  g_signal_connect(view_, "web-process-terminated",
+                   G_CALLBACK((+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+                     static_cast<WebWindow*>(data)->page_loaded();
+                   })),
+                   this);
   message_handler_ = g_signal_connect(content_, "script-message-with-reply-received::parlune",
                                       G_CALLBACK((+[](WebKitUserContentManager*, JSCValue* value,
                                                       WebKitScriptMessageReply* reply, gpointer data) -> gboolean {
@@ -156,14 +167,40 @@ void WebWindow::connect_signals() {
 
 bool WebWindow::on_app_origin() const { return view_ && is_app_origin(webkit_web_view_get_uri(view_)); }
 
+// Mapping a view whose web process is still starting makes GTK wait, on this thread, for the page's
+// first frame, up to half a second; the starting process meanwhile waits for this thread's answers.
+// Measured: about half of all starts lost that half second. A window asked to show before its page
+// has loaded (or failed to) therefore shows right after, which also spares the user a blank window.
 void WebWindow::show() {
   if (!window_) return;
-  gtk_widget_show(window_);
-  gtk_window_present(GTK_WINDOW(window_));
+  if (!page_loaded_) {
+    show_pending_ = true;
+    return;
+  }
+  present(false);
 }
 
+bool WebWindow::visible() const { return window_ && (show_pending_ || gtk_widget_get_visible(window_)); }
+
 void WebWindow::hide() {
+  show_pending_ = focus_pending_ = false;
   if (window_) gtk_widget_hide(window_);
+}
+
+void WebWindow::present(bool focus) {
+  gtk_widget_show(window_);
+  if (focus) {
+    gtk_window_present_with_time(GTK_WINDOW(window_), server_time(window_));
+  } else {
+    gtk_window_present(GTK_WINDOW(window_));
+  }
+}
+
+void WebWindow::page_loaded() {
+  if (page_loaded_ || !window_) return;
+  page_loaded_ = true;
+  if (show_pending_ || focus_pending_) present(focus_pending_);
+  show_pending_ = focus_pending_ = false;
 }
 
 void WebWindow::unminimize() {
@@ -171,7 +208,12 @@ void WebWindow::unminimize() {
 }
 
 void WebWindow::focus() {
-  if (window_) gtk_window_present_with_time(GTK_WINDOW(window_), server_time(window_));
+  if (!window_) return;
+  if (!page_loaded_) {
+    focus_pending_ = true;  // presenting shows the window, so it waits for the page as well
+    return;
+  }
+  gtk_window_present_with_time(GTK_WINDOW(window_), server_time(window_));
 }
 
 void WebWindow::load() {

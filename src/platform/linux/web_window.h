@@ -57,7 +57,10 @@ class WebWindow {
   // True while the view shows one of the application's own pages.
   bool on_app_origin() const;
 
+  // Shows the window, or, while its page has not loaded yet, once it has.
   void show();
+  // Shown, or to be shown once its page has loaded.
+  bool visible() const;
   void hide();
   void unminimize();
   void focus();
@@ -70,6 +73,8 @@ class WebWindow {
  private:
   void apply(const config::WindowDefinition& definition, GdkPixbuf* icon);
   void connect_signals();
+  void page_loaded();
+  void present(bool focus);
 
   std::string label_;
   config::WindowDefinition definition_;
@@ -79,6 +84,9 @@ class WebWindow {
   WebKitUserContentManager* content_ = nullptr;
   gulong message_handler_ = 0;
   bool load_started_ = false;
+  bool page_loaded_ = false;
+  bool show_pending_ = false;
+  bool focus_pending_ = false;
 };
 
 }  // namespace platform::linux_backend

@@ -192,6 +192,8 @@ function logDownloadEvents(): void {
 }
 
 export async function runSelfTest(label: string): Promise<void> {
+  // Whether the window was already on screen while its page was still loading.
+  log(`start ${label} ${document.visibilityState}`);
   logFirstPaint(label);
   if (label === "main") {
     logDictationMarks();
