@@ -3,7 +3,7 @@
 // after failures.
 import { invokeCommand, isDesktopRuntime } from "./native_bridge";
 import type { RecordingResult, RecordingStarted } from "./native_types";
-import { base64ToBytes, encodeWav16k, levelBandsFromSpectrum } from "./wav_encoder";
+import { blobFromBase64, encodeWav16k, levelBandsFromSpectrum } from "./wav_encoder";
 
 export interface RecorderHandle {
   startedAt: number;
@@ -62,7 +62,7 @@ async function startNativeRecorder(source: string, deviceName: string | null): P
         throw asMicrophoneDisconnected(error) ?? error;
       }
       if (Number.isFinite(result.durationMs) && result.durationMs > 0) handle.capturedDurationMs = result.durationMs;
-      return new Blob([base64ToBytes(result.audioBase64)], { type: result.mimeType || "audio/wav" });
+      return blobFromBase64(result.audioBase64, result.mimeType || "audio/wav");
     },
   };
   return handle;

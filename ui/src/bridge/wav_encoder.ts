@@ -83,7 +83,22 @@ export function levelBandsFromSpectrum(data: ArrayLike<number>, count: number): 
   return bands;
 }
 
+// The base64 text a blob was made from, kept only when it is the text blobToBase64 would make of
+// the blob's bytes. A recording crosses the bridge as base64 and goes back as base64 to be
+// transcribed; reading a blob back and building its byte string cost tens of milliseconds on the
+// main road, for the very text the page already had.
+const base64OfBlob = new WeakMap<Blob, string>();
+
+export function blobFromBase64(text: string, type: string): Blob {
+  const binary = atob(text);
+  const blob = new Blob([bytesOfBinary(binary)], { type });
+  if (btoa(binary) === text) base64OfBlob.set(blob, text);
+  return blob;
+}
+
 export async function blobToBase64(blob: Blob): Promise<string> {
+  const known = base64OfBlob.get(blob);
+  if (known !== undefined) return known;
   const bytes = new Uint8Array(await blob.arrayBuffer());
   let binary = "";
   for (let at = 0; at < bytes.length; at += 32_768) {
@@ -93,7 +108,10 @@ export async function blobToBase64(blob: Blob): Promise<string> {
 }
 
 export function base64ToBytes(text: string): Uint8Array<ArrayBuffer> {
-  const binary = atob(text);
+  return bytesOfBinary(atob(text));
+}
+
+function bytesOfBinary(binary: string): Uint8Array<ArrayBuffer> {
   const out = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) out[i] = binary.charCodeAt(i);
   return out;

@@ -206,6 +206,19 @@ describe("desktop bridge", () => {
     expect(args).toMatchObject({ audioBase64: "AQID", promptTerms: ["Node.js", "AI"] });
   });
 
+  it("sends the stopped recording back for transcription as the text it came in", async () => {
+    const post = fakeBridge(({ cmd }) => {
+      if (cmd === "start_native_recording") return { ok: true, value: { startedAt: 5, sampleRate: 48000, deviceName: null, requestedDeviceMissing: false } };
+      if (cmd === "stop_native_recording") return { ok: true, value: { audioBase64: "UklGRgABAg==", mimeType: "audio/wav", startedAt: 5, durationMs: 1200 } };
+      return { ok: true, value: { text: "hello" } };
+    });
+    const handle = await startRecorder("microphone");
+    const recording = await handle.stop();
+    expect(handle.capturedDurationMs).toBe(1200);
+    await commands.transcribeQuiren(recording, { language: "en", dictionary: [], mode: "message", source: "microphone", profile: "fast" });
+    expect(JSON.parse(post.mock.calls[2]?.[0] as string).args.audioBase64).toBe("UklGRgABAg==");
+  });
+
   it("maps Nimbra headers to authorization and user id", async () => {
     const post = fakeBridge(() => ({ ok: true, value: { status: 200, body: {} } }));
     await commands.nimbraTranscriptionRequest("https://api", { authorization: "Bearer t", "x-user-id": "u1" }, { a: 1 });

@@ -1,5 +1,5 @@
-import { describe, expect, it } from "vitest";
-import { levelBandsFromSpectrum, normalise, resample, wavBytes } from "../../src/bridge/wav_encoder";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { blobFromBase64, blobToBase64, levelBandsFromSpectrum, normalise, resample, wavBytes } from "../../src/bridge/wav_encoder";
 
 describe("browser WAV encoder", () => {
   it("floors the resampled length", () => {
@@ -44,5 +44,28 @@ describe("levelBandsFromSpectrum", () => {
     expect(bands).toHaveLength(7);
     expect(bands.slice(0, 6).every((b) => b === 0)).toBe(true);
     expect(bands[6]).toBe(1);
+  });
+});
+
+describe("recording blobs made from base64", () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it("give back their own text without reading the blob", async () => {
+    const read = vi.spyOn(Blob.prototype, "arrayBuffer");
+    const blob = blobFromBase64("UklGRgABAg==", "audio/wav");
+    expect(blob.type).toBe("audio/wav");
+    expect([...new Uint8Array(await new Response(blob).arrayBuffer())]).toEqual([82, 73, 70, 70, 0, 1, 2]);
+    read.mockClear();
+    await expect(blobToBase64(blob)).resolves.toBe("UklGRgABAg==");
+    expect(read).not.toHaveBeenCalled();
+  });
+
+  // The decoder forgives these forms; the text sent on must still be the canonical one.
+  it.each([
+    ["missing padding", "AQI", "AQI="],
+    ["white space", "AQ ID", "AQID"],
+    ["trailing bits", "AQJ=", "AQI="],
+  ])("are encoded anew when the text had %s", async (_, text, canonical) => {
+    await expect(blobToBase64(blobFromBase64(text, "audio/wav"))).resolves.toBe(canonical);
   });
 });
