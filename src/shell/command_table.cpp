@@ -28,7 +28,7 @@ constexpr CommandSpec kCommands[] = {
     {"quiren_models", S, quiren_models},
     {"quiren_status", S, quiren_status},
     {"hardware_profile", S, hardware_profile},
-    {"play_sound_cue", S, play_sound_cue},
+    {"play_sound_cue", A, play_sound_cue},
     {"paste_text", A, paste_text},
     {"copy_text", A, copy_text},
     {"clipboard_marker", A, clipboard_marker},

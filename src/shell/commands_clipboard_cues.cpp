@@ -1,6 +1,8 @@
 // Sound cues, the clipboard marker, copy and paste. The clipboard commands and a paste's restore run
 // on the blocking pool, one at a time: the clipboard thread may have to ask the main loop for what
-// the program's own pages copied, so the main thread must never be the one waiting for it.
+// the program's own pages copied, so the main thread must never be the one waiting for it. A cue
+// waits on the pool too: opening an output stream takes the sound server several milliseconds to
+// tens of them, and a cue comes with each press of the shortcut, just before the page's next calls.
 #include <asio/steady_timer.hpp>
 #include <chrono>
 #include <memory>

@@ -39,12 +39,25 @@ struct Dispatch : ::testing::Test {
 };
 
 TEST_F(Dispatch, TableHasEveryCommandWithItsKind) {
-  // The engine run and the model copy are long: they run off the main thread, answering the same.
-  const std::set<std::string_view> async = {"transcribe_quiren", "import_quiren_model","launch_at_login_status", "set_launch_at_login", "updater_install",
-                                            "updater_check_now", "benchmark_tier", "download_quiren_model",
-                                            "list_input_devices", "start_native_recording", "stop_native_recording",
-                                            "network_diagnostics_check", "nimbra_transcription_request",
-                                            "paste_text", "copy_text", "clipboard_marker"};
+  // The engine run, the model copy and the wait for a cue's start are long: they run off the main
+  // thread, answering the same.
+  const std::set<std::string_view> async = {"transcribe_quiren",
+                                            "import_quiren_model",
+                                            "play_sound_cue",
+                                            "launch_at_login_status",
+                                            "set_launch_at_login",
+                                            "updater_install",
+                                            "updater_check_now",
+                                            "benchmark_tier",
+                                            "download_quiren_model",
+                                            "list_input_devices",
+                                            "start_native_recording",
+                                            "stop_native_recording",
+                                            "network_diagnostics_check",
+                                            "nimbra_transcription_request",
+                                            "paste_text",
+                                            "copy_text",
+                                            "clipboard_marker"};
   std::set<std::string_view> names;
   for (const auto& entry : shell::command_table()) {
     names.insert(entry.name);
