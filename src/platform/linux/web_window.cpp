@@ -70,13 +70,15 @@ WebWindow::WebWindow(const config::WindowDefinition& definition, const config::P
               : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                                    "user-content-manager", content_, "settings", settings, nullptr));
   view_ = WEBKIT_WEB_VIEW(view);
+  // Loading starts the web process, whose own start is the longest wait before the first paint:
+  // it starts before the window around the view is made and realised.
+  if (load_now) load();
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   apply(definition, icon);
   connect_signals();
   gtk_widget_show(GTK_WIDGET(view_));
   gtk_widget_realize(window_);
-  if (load_now) load();
   if (definition.visible) show();
 }
 
