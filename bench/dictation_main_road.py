@@ -8,11 +8,16 @@ in the focused application, minus the engine's own run on the same audio with th
 The setting is the whole-program test's (tests/e2e/dictation_shortcut.py): private Xvfb desktop,
 private PulseAudio microphone, the canned tiny model, the real engine, a GTK entry with the focus.
 The page's check switch is on, so it logs the time of each step of a stop; the press is taken on
-this side, on the same clock (Unix time). Prints the median of each step and of the total, and the
-engine's median run on the spoken phrase, measured by running the engine program directly.
+this side, on the same clock (Unix time), just before the key events go to the X server through
+XTest from this process (starting an xdotool process for it would add its own 20-odd ms to the
+first step). After each dictation the engine program runs once directly on the spoken phrase, so
+that a dictation and its engine run see the same load on a shared machine. Prints the median of
+each step, of the total and of the engine's direct run, and the median of each dictation's total
+minus its engine run.
 """
 
 import argparse
+import ctypes
 import os
 import re
 import statistics
@@ -25,7 +30,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from atspi_session import accessible_env, complete_first_run  # noqa: E402
 from clipboard_paste import Target  # noqa: E402
-from dictation_shortcut import BEFORE, CLEANED, SHORTCUT, SPOKEN, Road  # noqa: E402
+from dictation_shortcut import BEFORE, CLEANED, SPOKEN, Road  # noqa: E402
 from e2e_support import MAIN_TITLE, Program, VirtualAudio, desktop_env, on_private_desktop, speak, wait_until  # noqa: E402
 
 MARK = re.compile(r"parlune-selftest mark (\S+) (\d+(?:\.\d+)?)")
@@ -38,6 +43,44 @@ STEPS = [
     ("paint wait", "transcribed", "painted"),
     ("paste", "painted", "pasted"),
 ]
+
+
+class XTestKeys:
+    """Presses and releases a chord of keys (X keysym names) as one burst of XTest events."""
+
+    def __init__(self, display_name):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(display_name.encode())
+        if not self.display:
+            raise RuntimeError(f"cannot open display {display_name}")
+
+    def chord(self, keysyms):
+        codes = [self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(k.encode())) for k in keysyms]
+        if not all(codes):
+            raise RuntimeError(f"no key codes for {keysyms}")
+        pressed = time.time()
+        for code in codes:
+            self.xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+        for code in reversed(codes):
+            self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
+        self.x11.XFlush(self.display)
+        return pressed
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+
+SHORTCUT_KEYSYMS = ["Control_L", "Shift_L", "space"]  # the dictation test's SHORTCUT, as X keysym names
 
 
 def marks_since(program, start_line):
@@ -81,39 +124,41 @@ def bench(args, desktop, env):
                 complete_first_run(program_env)  # the shortcuts are registered once the first run is done
                 road.focus(desktop.windows("^paste-target$", visible_only=True)[0])
                 baseline = road.recording_streams(audio)
+                keys = XTestKeys(desktop.env["DISPLAY"])
                 for run in range(args.runs + 1):  # the first one warms up
                     count = len(road.sessions())
                     road.press_until_recording(audio, baseline)
                     subprocess.run(["paplay", "-d", "vsink", road.phrase], env=audio.env, check=True, timeout=60)
                     time.sleep(0.5)
                     start_line = len(program.output())
-                    press = time.time()
-                    desktop.x(["xdotool", "key", SHORTCUT])
+                    press = keys.chord(SHORTCUT_KEYSYMS)
                     wait_until("the pasted text", lambda: target.clipboard() == CLEANED, interval=0.05)
                     wait_until("the session", lambda: len(road.sessions()) > count)
                     wait_until("the user's clipboard back", lambda: target.clipboard() == BEFORE)
                     marks = marks_since(program, start_line)
                     marks["press"] = press
                     if run > 0:
+                        # The engine alone right after, so that both see the same load on the machine.
+                        marks["engine"] = engine_runs(args.whisper_cli, model, road.phrase, 1)[0]
                         rows.append(marks)
+                keys.close()
         finally:
             entry = target.entry()
             target.stop()
     if entry != CLEANED * (args.runs + 1):
         raise RuntimeError(f"entry: {entry!r}")
-    engine = statistics.median(engine_runs(args.whisper_cli, model, road.phrase, args.runs))
-    report(rows, engine)
+    report(rows)
 
 
-def report(rows, engine):
+def report(rows):
     ms = lambda seconds: f"{seconds * 1000:8.1f} ms"
     print(f"dictations measured: {len(rows)} (median of each)")
     for name, a, b in STEPS:
         print(f"  {name:42s}{ms(statistics.median(r[b] - r[a] for r in rows))}")
     total = statistics.median(r["pasted"] - r["press"] for r in rows)
     print(f"  {'second press to paste, total':42s}{ms(total)}")
-    print(f"  {'engine run on the same audio (direct)':42s}{ms(engine)}")
-    overhead = statistics.median(r["pasted"] - r["press"] - engine for r in rows)
+    print(f"  {'engine run on the same audio (direct)':42s}{ms(statistics.median(r['engine'] for r in rows))}")
+    overhead = statistics.median(r["pasted"] - r["press"] - r["engine"] for r in rows)
     print(f"  {'main road overhead (total - engine)':42s}{ms(overhead)}")
 
 
