@@ -10,10 +10,10 @@ private PulseAudio microphone, the canned tiny model, the real engine, a GTK ent
 The page's check switch is on, so it logs the time of each step of a stop; the press is taken on
 this side, on the same clock (Unix time), just before the key events go to the X server through
 XTest from this process (starting an xdotool process for it would add its own 20-odd ms to the
-first step). After each dictation the engine program runs once directly on the spoken phrase, so
-that a dictation and its engine run see the same load on a shared machine. Prints the median of
-each step, of the total and of the engine's direct run, and the median of each dictation's total
-minus its engine run.
+first step). The engine's own run is the time the program reports for it on the recorded audio
+(the page marks when it began); for reference, the engine program also runs once directly on the
+spoken phrase after each dictation. Prints the median of each step, of the total and of the
+engine's direct run, and the median of each dictation's total minus the engine's run in it.
 """
 
 import argparse
@@ -38,7 +38,8 @@ STEPS = [
     ("key to page", "press", "stop-requested"),
     ("stop and finish, transfer to the page", "stop-requested", "recording-stopped"),
     ("request prepared", "recording-stopped", "request-sent"),
-    ("request round trip (engine included)", "request-sent", "request-answered"),
+    ("request, to the engine's start", "request-sent", "engine-started"),
+    ("engine run on the recorded audio", "engine-started", "request-answered"),
     ("cleanup", "request-answered", "transcribed"),
     ("paint wait", "transcribed", "painted"),
     ("paste", "painted", "pasted"),
@@ -138,7 +139,7 @@ def bench(args, desktop, env):
                     marks = marks_since(program, start_line)
                     marks["press"] = press
                     if run > 0:
-                        # The engine alone right after, so that both see the same load on the machine.
+                        # For reference: the engine alone right after, under the same load.
                         marks["engine"] = engine_runs(args.whisper_cli, model, road.phrase, 1)[0]
                         rows.append(marks)
                 keys.close()
@@ -157,8 +158,8 @@ def report(rows):
         print(f"  {name:42s}{ms(statistics.median(r[b] - r[a] for r in rows))}")
     total = statistics.median(r["pasted"] - r["press"] for r in rows)
     print(f"  {'second press to paste, total':42s}{ms(total)}")
-    print(f"  {'engine run on the same audio (direct)':42s}{ms(statistics.median(r['engine'] for r in rows))}")
-    overhead = statistics.median(r["pasted"] - r["press"] - r["engine"] for r in rows)
+    print(f"  {'engine run on the spoken phrase (direct)':42s}{ms(statistics.median(r['engine'] for r in rows))}")
+    overhead = statistics.median(r["pasted"] - r["press"] - (r["request-answered"] - r["engine-started"]) for r in rows)
     print(f"  {'main road overhead (total - engine)':42s}{ms(overhead)}")
 
 

@@ -2,7 +2,7 @@
 // requests, the cue player and the page's clock. The root hands in read access to what it holds
 // (settings, engine status, model list, hardware profile, history) so the controller always reads
 // the current values, never those of the render that created it.
-import { clipboardMarker, copyText, pasteText, transcribeQuiren } from "../bridge/commands";
+import { clipboardMarker, copyText, pasteText, requestQuirenTranscription } from "../bridge/commands";
 import { emitEventTo, isDesktopRuntime } from "../bridge/native_bridge";
 import { newLocalId } from "../bridge/local_id";
 import type { HardwareProfile, ModelCatalogEntry, QuirenStatus } from "../bridge/native_types";
@@ -64,9 +64,10 @@ export function dictationDeps(root: RootAccess): DictationDeps {
       transcribeLocal(recording, options, {
         transcribe: async (audio, args) => {
           mark("request-sent");
-          const text = await transcribeQuiren(audio, args);
+          const result = await requestQuirenTranscription(audio, args);
           mark("request-answered");
-          return text;
+          markEngineStart(result.durationMs);
+          return result.text;
         },
         now: () => Date.now(),
       }),
@@ -90,6 +91,17 @@ export const dictationMarkPrefix = "parlune-dictation:";
 function mark(step: string): void {
   try {
     performance.mark(dictationMarkPrefix + step);
+  } catch {
+    // no performance timeline
+  }
+}
+
+// When the engine's own run began, from the time it reports: the request's cost beyond the engine is
+// the answer's mark minus this one.
+function markEngineStart(durationMs: number): void {
+  if (!Number.isFinite(durationMs) || durationMs < 0) return;
+  try {
+    performance.mark(dictationMarkPrefix + "engine-started", { startTime: performance.now() - durationMs });
   } catch {
     // no performance timeline
   }

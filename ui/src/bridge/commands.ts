@@ -191,6 +191,14 @@ export interface TranscribeOptions {
 }
 
 export async function transcribeQuiren(recording: Blob, options: TranscribeOptions): Promise<string> {
+  return (await requestQuirenTranscription(recording, options)).text;
+}
+
+// The engine's whole answer, its own run time included.
+export async function requestQuirenTranscription(
+  recording: Blob,
+  options: TranscribeOptions,
+): Promise<LocalTranscriptionResult> {
   if (!isDesktopRuntime()) throw new Error("Quiren requires the desktop app runtime.");
   if (!recording.type.includes("wav")) throw new Error("Quiren expects a WAV recording. Restart recording in Local only mode.");
   const args: Record<string, unknown> = {
@@ -202,8 +210,7 @@ export async function transcribeQuiren(recording: Blob, options: TranscribeOptio
     profile: options.profile,
   };
   if (options.modelId) args.modelId = options.modelId;
-  const result = await invokeCommand<LocalTranscriptionResult>("transcribe_quiren", args);
-  return result.text;
+  return invokeCommand<LocalTranscriptionResult>("transcribe_quiren", args);
 }
 
 export function nimbraTranscriptionRequest(
