@@ -5,8 +5,9 @@
 //   asset-packer --input <ui folder> --output <generated folder> [--deep-link </assets/x.js>]
 //
 // The main script is the one module script that index.html loads. The deep-link module is the key
-// given with --deep-link, else the only other .js file of the folder (anything else is an error, so a
-// build that adds chunks must name it). Outputs are rewritten only when their content changes, and the
+// given with --deep-link, else the only other script named "index-" (anything else is an error);
+// the modules that the main script loads on demand carry their source's name and are packed as
+// plain assets, allowed by the policy's 'self'. Outputs are rewritten only when their content changes, and the
 // assembler file carries each packed file's digest, so a changed asset always re-assembles it.
 #include <brotli/encode.h>
 #include <openssl/evp.h>
@@ -186,10 +187,11 @@ std::string deep_link_key(const std::vector<Asset>& assets, const std::string& m
   if (!given.empty()) return given;
   std::vector<std::string> others;
   for (const auto& a : assets)
-    if (a.key.size() > 3 && a.key.compare(a.key.size() - 3, 3, ".js") == 0 && a.key != main_key)
+    if (a.key.rfind("/assets/index-", 0) == 0 && a.key.size() > 3 && a.key.compare(a.key.size() - 3, 3, ".js") == 0 &&
+        a.key != main_key)
       others.push_back(a.key);
   if (others.size() != 1) fail("cannot tell the deep-link module among " + std::to_string(others.size()) +
-                               " other scripts; name it with --deep-link");
+                               " other index- scripts; name it with --deep-link");
   return others.front();
 }
 

@@ -1,7 +1,7 @@
-// Builds the one page both windows load. The output is exactly: index.html, the main script, the
-// deep-link module (the only dynamic import, so the only other chunk), one style sheet and the
-// sixteen cue files, imported straight from resources/ so they stay byte-identical to the native
-// player's copies. The asset packer relies on that shape.
+// Builds the one page both windows load. The output is: index.html, the main script, the deep-link
+// module (the only other script named "index-"), the modules loaded on demand (named after their
+// source), one style sheet and the sixteen cue files, imported straight from resources/ so they stay
+// byte-identical to the native player's copies. The asset packer relies on those names.
 import { defineConfig } from "vitest/config";
 
 function wavName(name: string | undefined): string {
@@ -36,7 +36,7 @@ export default defineConfig({
     rollupOptions: {
       output: {
         entryFileNames: "assets/index-[hash].js",
-        chunkFileNames: "assets/index-[hash].js",
+        chunkFileNames: (chunk) => (chunk.name === "deep_link" ? "assets/index-[hash].js" : "assets/[name]-[hash].js"),
         assetFileNames: (info) => {
           const name = info.names?.[0] ?? info.name;
           if (name?.endsWith(".wav")) return wavName(name);

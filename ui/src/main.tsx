@@ -1,10 +1,13 @@
 // Page start: the window's label decides which interface renders, and is written to the body once
-// before the first render so the style sheet can key on it.
+// before the first render so the style sheet can key on it. The main window draws its first frame
+// in the stored display language, so that language's text table is loaded before it renders.
 import { render } from "preact";
 import { CompanionWindow } from "./app/companion_window";
 import { AppRoot } from "./app/app_root";
 import { runSelfTest, selfTestRequested } from "./app/self_test";
 import { currentWindowLabel } from "./bridge/native_bridge";
+import { loadSettings } from "./settings/settings_store";
+import { loadedTextsFor, loadTextsFor } from "./texts/display_languages";
 import "./styles/tokens.css";
 import "./styles/base.css";
 import "./styles/glass.css";
@@ -13,5 +16,12 @@ import "./styles/companion.css";
 const label = currentWindowLabel();
 document.body.setAttribute("data-window", label);
 const root = document.getElementById("root");
-if (root) render(label === "companion" ? <CompanionWindow /> : <AppRoot />, root);
-if (selfTestRequested()) void runSelfTest(label);
+
+function start(): void {
+  if (root) render(label === "companion" ? <CompanionWindow /> : <AppRoot initialSettings={settings} />, root);
+  if (selfTestRequested()) void runSelfTest(label);
+}
+
+const settings = label === "companion" ? undefined : loadSettings();
+if (!settings || loadedTextsFor(settings.displayLocale)) start();
+else void loadTextsFor(settings.displayLocale).then(start);

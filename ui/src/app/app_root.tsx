@@ -21,29 +21,27 @@ import { TranscriptionModeStore } from "../mode/transcription_mode";
 import { currentModelId, modelText, workbenchEngineLabel } from "../models/model_names";
 import { speedText } from "../models/tiers";
 import { loadSettings, saveRootSettings, saveSettings, type AppSettings } from "../settings/settings_store";
-import { textsFor } from "../texts/display_languages";
 import { DictationWorkbench } from "../views/dictation_workbench";
-import { DictionaryView } from "../views/dictionary_view";
-import { HistoryView } from "../views/history_view";
 import { HotkeyFailureBanner } from "../views/hotkey_failure_banner";
 import { LaunchAtLoginPrompt } from "../views/launch_at_login_prompt";
 import { NimbraConsentDialog } from "../views/nimbra_consent_dialog";
 import { OnboardingWizard } from "../views/onboarding/onboarding_wizard";
-import { SettingsView, type SettingsSection } from "../views/settings_view";
+import type { SettingsSection } from "../views/settings_view";
 import { Sidebar, type ShellView } from "../views/sidebar";
 import { StatusBanner } from "../views/status_banner";
 import { TopBar } from "../views/top_bar";
 import { UpdateBanner } from "../views/update_banner";
 import { UpdateStatusButton } from "../views/update_status_button";
-import { UpdatesBlock } from "../views/updates_block";
 import { useTranscriptionMode } from "../views/use_transcription_mode";
 import { dictationDeps } from "./dictation_wiring";
 import { applyPendingLaunchAtLogin } from "./launch_at_login";
 import { checkingEngineStatus, refreshNativeState } from "./native_state";
 import { useDictionaryActions } from "./use_dictionary_actions";
+import { useDisplayTexts } from "./use_display_texts";
 import { useHistory, type HistoryLinks } from "./use_history";
 import { useHotkeyRegistration } from "./use_hotkey_registration";
 import { useModelState } from "./use_model_state";
+import { useShellViews } from "./use_shell_views";
 import { useUpdater } from "./use_updater";
 import { counterLine, dictationTitle, localProfileName, speechLanguageChip, tierButtons } from "./workbench_lines";
 import "../styles/shell.css";
@@ -85,8 +83,9 @@ function runPendingLaunchAtLogin(): Promise<void> {
   });
 }
 
-export function AppRoot() {
-  const [settings, setSettings] = useState<AppSettings>(() => loadSettings());
+// `initialSettings`: the stored record when the page start has read it already.
+export function AppRoot({ initialSettings }: { initialSettings?: AppSettings }) {
+  const [settings, setSettings] = useState<AppSettings>(() => initialSettings ?? loadSettings());
   const [view, setViewState] = useState<ShellView>("dictation");
   const [requestedSection, setRequestedSection] = useState<SettingsSection | null>(null);
   const [, setCurrentSection] = useState<SettingsSection | null>(null);
@@ -98,7 +97,7 @@ export function AppRoot() {
   const [permissions, setPermissions] = useState<Partial<PermissionStatuses>>({});
   const [version, setVersion] = useState<string>(buildVersion());
   const [launchPromptShown, setLaunchPromptShown] = useState(settings.launchAtLoginAskLater);
-  const texts = useMemo(() => textsFor(settings.displayLocale), [settings.displayLocale]);
+  const texts = useDisplayTexts(settings.displayLocale);
   const modeStore = useMemo(() => new TranscriptionModeStore(settings), []);
   const mode = useTranscriptionMode(modeStore);
   const shellSettings = useMemo(
@@ -158,6 +157,7 @@ export function AppRoot() {
   history.current = useHistory(links);
   const dictionary = useDictionaryActions(setSettings);
   const updater = useUpdater();
+  const views = useShellViews();
 
   const refresh = () =>
     refreshNativeState(commands, {
@@ -341,16 +341,16 @@ export function AppRoot() {
                 onHidePreview={() => change({ companionEnabled: false })}
               />
             )}
-            {view === "history" && (
-              <HistoryView
+            {view === "history" && views && (
+              <views.HistoryView
                 {...history.current.state}
                 {...history.current.actions}
                 offTexts={settings.historyRetention === "off" ? texts.historyRetention : null}
               />
             )}
-            {view === "dictionary" && <DictionaryView terms={settings.dictionary} snippets={settings.snippets} {...dictionary} />}
-            {view === "settings" && (
-              <SettingsView
+            {view === "dictionary" && views && <views.DictionaryView terms={settings.dictionary} snippets={settings.snippets} {...dictionary} />}
+            {view === "settings" && views && (
+              <views.SettingsView
                 key={settingsVisit}
                 texts={texts}
                 requestedSection={requestedSection}
@@ -362,7 +362,7 @@ export function AppRoot() {
                 permissions={permissions}
                 refreshNativeState={refresh}
                 version={version}
-                updates={<UpdatesBlock updater={updater} texts={texts.updates} version={version} />}
+                updates={<views.UpdatesBlock updater={updater} texts={texts.updates} version={version} />}
                 modeStore={modeStore}
                 engineStatus={engineStatus}
                 profile={profile}

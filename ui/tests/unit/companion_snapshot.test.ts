@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { buildCompanionSnapshot, type CompanionSnapshotInput } from "../../src/companion/companion_snapshot";
 import { buildTrayStatus } from "../../src/companion/tray_status";
-import { textsFor } from "../../src/texts/display_languages";
+import { loadTextsFor } from "../../src/texts/display_languages";
 import { en } from "../../src/texts/texts_en";
 
 const base: CompanionSnapshotInput = {
@@ -101,8 +101,8 @@ describe("optional fields and engine lines", () => {
     expect({ engineBadge: s.engineBadge, recordingLine: s.recordingLine, nextRecordingLine: s.nextRecordingLine }).toEqual(expected);
   });
 
-  it("takes the companion texts of the display language", () => {
-    const de = textsFor("de").companion;
+  it("takes the companion texts of the display language", async () => {
+    const de = (await loadTextsFor("de")).companion;
     const s = build({ phase: "recording", activeEngine: "nimbra", copy: de });
     expect([s.summary, s.recordingLine]).toEqual([de.recordingNimbra, de.recordingNimbra]);
   });

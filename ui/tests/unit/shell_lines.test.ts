@@ -5,7 +5,7 @@ import type { HardwareProfile, ModelCatalogEntry, QuirenStatus, RunnableTiers, T
 import { previewModels } from "../../src/bridge/preview_values";
 import { engineStatusLabel, modelText, prettyModelName, tierModelLabel, workbenchEngineLabel } from "../../src/models/model_names";
 import { defaultTiers } from "../../src/models/tiers";
-import { textsFor } from "../../src/texts/display_languages";
+import { loadTextsFor } from "../../src/texts/display_languages";
 import { en } from "../../src/texts/texts_en";
 
 const catalogue = previewModels();
@@ -78,8 +78,9 @@ describe("engineStatusLabel", () => {
     expect(engineStatusLabel(backend, acceleration, label)).toBe(expected);
   });
 
-  it("uses the display language's engine texts", () => {
-    expect(engineStatusLabel("cpu", "cpu-active", "", textsFor("de").workbench)).toBe(textsFor("de").workbench.engineCpu);
+  it("uses the display language's engine texts", async () => {
+    const de = (await loadTextsFor("de")).workbench;
+    expect(engineStatusLabel("cpu", "cpu-active", "", de)).toBe(de.engineCpu);
   });
 
   const profile = (accelerators: string[]) => ({ accelerators }) as HardwareProfile;
@@ -129,8 +130,8 @@ describe("the speech-language chip", () => {
     ["zh", "中文", "Speech language: 中文"],
   ] as const)("%s", (language, text, title) => expect(speechLanguageChip(language, en)).toEqual({ text, title }));
 
-  it("keeps the language's own name in any display language", () => {
-    const fr = textsFor("fr");
+  it("keeps the language's own name in any display language", async () => {
+    const fr = await loadTextsFor("fr");
     expect(speechLanguageChip("en", fr)).toEqual({ text: "English", title: fr.speechLanguageTitle("English") });
   });
 });

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { displayLanguageTable, displayLocales, formatShortDate, isDisplayLocale, textsFor } from "../../src/texts/display_languages";
+import { displayLocales, formatShortDate, isDisplayLocale, loadTextsFor, textsFor } from "../../src/texts/display_languages";
 import { en } from "../../src/texts/texts_en";
+import { displayLanguageTable } from "./display_tables";
 
 type Shape = string | Shape[] | { [key: string]: Shape };
 
@@ -38,8 +39,16 @@ describe("display language table", () => {
     expect(details).toEqual(["{historyDb}", "{modelsRoot}", "{workDir}", "{cacheDir}", "{webViewDir}"]);
   });
 
-  it.each(["en-US", "", "xx", undefined, 5])("textsFor(%s) is English", (code) => {
+  it.each(["en-US", "", "xx", undefined, 5])("textsFor(%s) is English", async (code) => {
     expect(textsFor(code)).toBe(en);
+    expect(await loadTextsFor(code)).toBe(en);
+  });
+
+  it.each(displayLocales.filter((l) => l !== "en"))("%s, once loaded, is what textsFor answers", async (locale) => {
+    const table = await loadTextsFor(locale);
+    expect(table).not.toBe(en);
+    expect(textsFor(locale)).toBe(table);
+    expect(await loadTextsFor(locale)).toBe(table);
   });
 
   it("knows exactly the ten codes", () => {

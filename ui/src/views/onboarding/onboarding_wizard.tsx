@@ -8,7 +8,7 @@ import { cancelDownload, finishWizard, runSetup } from "../../onboarding/wizard_
 import { litDot } from "../../onboarding/wizard_state";
 import { analyticsEmitter } from "../../analytics/analytics_instance";
 import "../../styles/onboarding.css";
-import { textsFor } from "../../texts/display_languages";
+import { useDisplayTexts } from "../../app/use_display_texts";
 import { ChooseStep } from "./choose_step";
 import { HotkeyStep } from "./hotkey_step";
 import { LoginStep } from "./login_step";
@@ -42,7 +42,7 @@ export function OnboardingWizard(p: OnboardingWizardProps) {
   const { state, ctx, progress, test } = useWizard(onLogin !== undefined, links);
   const [finishing, setFinishing] = useState(false);
   useTestCleanup(test, state.step === "hotkey", p.hotkeys);
-  const texts = textsFor(p.displayLocale).onboarding;
+  const texts = useDisplayTexts(p.displayLocale).onboarding;
   const skip = () => ctx.dispatch({ type: "skip" });
   const next = () => ctx.dispatch({ type: "continue" });
   const phase = (value: "idle" | "rebinding") => ctx.dispatch({ type: "testPhase", phase: value });

@@ -4,8 +4,9 @@ import { readDiagnosticsReport, shownReportItem } from "../../../src/settings/co
 import { defaultDataLocations, reportedDataLocations, shownDataLocations, storageRows } from "../../../src/settings/data_locations_view";
 import { openPermissionSettingsLine, permissionStatusView } from "../../../src/settings/permission_rows";
 import { openingSection } from "../../../src/settings/settings_sections";
-import { displayLanguageTable, displayLocales } from "../../../src/texts/display_languages";
+import { displayLocales } from "../../../src/texts/display_languages";
 import { en } from "../../../src/texts/texts_en";
+import { displayLanguageTable } from "../display_tables";
 
 describe("permission rows by status", () => {
   const status = en.settingsText.permissions.status;
