@@ -159,15 +159,19 @@ async function companionChecks(): Promise<void> {
   log("companion listening");
 }
 
-// Time from the start of navigation to the first paint of this page, in milliseconds.
-function logFirstPaint(label: string): void {
-  requestAnimationFrame(() =>
-    requestAnimationFrame(() => {
-      const paint = performance.getEntriesByType("paint").find((e) => e.name === "first-paint");
-      const at = paint ? paint.startTime : performance.now();
-      const epoch = Math.round(performance.timeOrigin + at);
-      log(`first-paint ${label} ${Math.round(at)} ${paint ? "paint-timing" : "frame"} ${epoch}`);
-    }),
+// Time from the start of navigation to the first paint of this page, in milliseconds. Resolves
+// once it is logged.
+function logFirstPaint(label: string): Promise<void> {
+  return new Promise((resolve) =>
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        const paint = performance.getEntriesByType("paint").find((e) => e.name === "first-paint");
+        const at = paint ? paint.startTime : performance.now();
+        const epoch = Math.round(performance.timeOrigin + at);
+        log(`first-paint ${label} ${Math.round(at)} ${paint ? "paint-timing" : "frame"} ${epoch}`);
+        resolve();
+      }),
+    ),
   );
 }
 
@@ -194,11 +198,14 @@ function logDownloadEvents(): void {
 export async function runSelfTest(label: string): Promise<void> {
   // Whether the window was already on screen while its page was still loading.
   log(`start ${label} ${document.visibilityState}`);
-  logFirstPaint(label);
+  const painted = logFirstPaint(label);
   if (label === "main") {
     logDictationMarks();
     logDownloadEvents();
   }
-  if (label === "companion") await companionChecks();
-  else await mainChecks();
+  if (label === "companion") return companionChecks();
+  // The checks call the shell at once and often: they wait for the first frame, which they would
+  // otherwise delay (a window that never paints lets them start after a second).
+  await Promise.race([painted, pause(1000)]);
+  await mainChecks();
 }
