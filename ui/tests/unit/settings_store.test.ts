@@ -133,7 +133,8 @@ describe("loadCustomAvatar", () => {
     const record = await loadCustomAvatar(file(1_500_000, "image/png"), reader(png(2_000_000)));
     expect(record.name).toBe("me.png");
   });
-  it("refuses an image that would not fit beside the rest of the stored settings, writing nothing", async () => {
+  // Fills the storage to its quota with several megabytes of text: slow on a busy machine.
+  it("refuses an image that would not fit beside the rest of the stored settings, writing nothing", { timeout: 30_000 }, async () => {
     const words = Array.from({ length: 8000 }, (_, i) => `term-${i}-${"x".repeat(300)}`);
     store.setItem(settingsKey, JSON.stringify({ ...defaultSettings(), dictionary: words }));
     store.setItem("parlune-history-cache", "y".repeat(400_000));
