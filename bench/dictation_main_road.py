@@ -30,8 +30,8 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from atspi_session import accessible_env, complete_first_run  # noqa: E402
 from clipboard_paste import Target  # noqa: E402
-from dictation_shortcut import BEFORE, CLEANED, SPOKEN, Road  # noqa: E402
-from e2e_support import MAIN_TITLE, Program, VirtualAudio, desktop_env, on_private_desktop, speak, wait_until  # noqa: E402
+from dictation_shortcut import BEFORE, CLEANED, Road  # noqa: E402
+from e2e_support import MAIN_TITLE, Program, desktop_env, on_private_desktop, wait_until  # noqa: E402
 
 MARK = re.compile(r"parlune-selftest mark (\S+) (\d+(?:\.\d+)?)")
 STEPS = [
@@ -111,10 +111,7 @@ def bench(args, desktop, env):
     road = Road(args, desktop, env)
     road.install_model()
     model = os.path.join(env["XDG_DATA_HOME"], "Parlune", "quiren", "models", "ggml-tiny.bin")
-    with VirtualAudio(road.home) as audio:
-        for key in ("PULSE_SERVER", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"):
-            env[key] = audio.env[key]
-        speak(SPOKEN, os.path.join(road.home, "spoken.wav"), road.phrase, env=audio.env)
+    with road.microphone() as audio:
         target = Target(args.target, env, BEFORE)
         rows = []
         try:

@@ -23,6 +23,7 @@ started here is stopped by its own process id.
 """
 
 import argparse
+import contextlib
 import json
 import os
 import re
@@ -105,6 +106,15 @@ class Road:
         self.db = os.path.join(env["XDG_DATA_HOME"], "Parlune", "local.sqlite3")
         self.phrase = os.path.join(self.home, "phrase.wav")
 
+    @contextlib.contextmanager
+    def microphone(self):
+        """The private sound server, this road's environment pointed at it, the phrase spoken to a file."""
+        with VirtualAudio(self.home) as audio:
+            for key in ("PULSE_SERVER", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"):
+                self.env[key] = audio.env[key]
+            speak(SPOKEN, os.path.join(self.home, "spoken.wav"), self.phrase, env=audio.env)
+            yield audio
+
     def install_model(self):
         model, catalog = tiny_model(os.path.join(self.home, "model"), CANNED, UNSAID_TOKEN_PADDING)
         env = dict(self.env, PARLUNE_INVOKE_MODEL_CATALOG=catalog, PARLUNE_WHISPER_CLI=self.args.whisper_cli)
@@ -185,10 +195,7 @@ class Road:
 def run(args, desktop, env):
     road = Road(args, desktop, env)
     road.install_model()
-    with VirtualAudio(road.home) as audio:
-        for key in ("PULSE_SERVER", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"):
-            env[key] = audio.env[key]
-        speak(SPOKEN, os.path.join(road.home, "spoken.wav"), road.phrase, env=audio.env)
+    with road.microphone() as audio:
         target = Target(args.target, env, BEFORE)
         try:
             with accessible_env(dict(env, PARLUNE_WHISPER_CLI=args.whisper_cli)) as program_env, \

@@ -29,9 +29,9 @@ sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspi_session import SessionBus, complete_first_run, count, driver, press  # noqa: E402
 from clipboard_paste import Target  # noqa: E402
-from dictation_shortcut import CANNED, CLEANED, SPOKEN, Road, arguments  # noqa: E402
-from e2e_support import (MAIN_TITLE, VirtualAudio, Failure, catalog_row, run_engine_desktop_test, speak,  # noqa: E402
-                         start_loopback, wait_until)
+from dictation_shortcut import CANNED, CLEANED, Road, arguments  # noqa: E402
+from e2e_support import (MAIN_TITLE, Failure, catalog_row, run_engine_desktop_test, start_loopback,  # noqa: E402
+                         wait_until)
 
 BEFORE = "text the user had copied"
 NIMBRA_TEXT = "um this came from nimbra comma thank you"
@@ -158,10 +158,7 @@ def run(args, desktop, env, server):
     try:
         env.update(DBUS_SESSION_BUS_ADDRESS=bus.address)
         env.pop("NO_AT_BRIDGE", None)
-        with VirtualAudio(road.home) as audio:
-            for key in ("PULSE_SERVER", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"):
-                env[key] = audio.env[key]
-            speak(SPOKEN, os.path.join(road.home, "spoken.wav"), road.phrase, env=audio.env)
+        with road.microphone() as audio:
             target = Target(args.target, env, BEFORE)
             try:
                 program_env = dict(env, PARLUNE_WHISPER_CLI=args.whisper_cli)
