@@ -7,8 +7,9 @@
 // The main script is the one module script that index.html loads. The deep-link module is the key
 // given with --deep-link, else the only other script named "index-" (anything else is an error);
 // the modules that the main script loads on demand carry their source's name and are packed as
-// plain assets, allowed by the policy's 'self'. Outputs are rewritten only when their content changes, and the
-// assembler file carries each packed file's digest, so a changed asset always re-assembles it.
+// plain assets, allowed by the policy's 'self'. Outputs are rewritten only when their content
+// changes, and the assembler file carries each packed file's digest, so a changed asset always
+// re-assembles it.
 #include <brotli/encode.h>
 #include <openssl/evp.h>
 
