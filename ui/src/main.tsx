@@ -16,12 +16,12 @@ import "./styles/companion.css";
 const label = currentWindowLabel();
 document.body.setAttribute("data-window", label);
 const root = document.getElementById("root");
+const settings = label === "companion" ? undefined : loadSettings();
 
 function start(): void {
   if (root) render(label === "companion" ? <CompanionWindow /> : <AppRoot initialSettings={settings} />, root);
   if (selfTestRequested()) void runSelfTest(label);
 }
 
-const settings = label === "companion" ? undefined : loadSettings();
 if (!settings || loadedTextsFor(settings.displayLocale)) start();
 else void loadTextsFor(settings.displayLocale).then(start);
