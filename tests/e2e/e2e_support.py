@@ -243,13 +243,26 @@ class Desktop:
             self.display = ":" + number.decode()
             env["DISPLAY"] = self.display
             self.env = env
-            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
-            wait_until("openbox to manage the screen",
-                       lambda: "window id" in self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
+            self.start_window_manager()
         except BaseException:
             self.stop()
             raise
+
+    def start_window_manager(self, attempts=3):
+        """Openbox on the display. An openbox that ends before it manages the screen is started again
+        (a test run once failed waiting 30 s for it); what it said goes into the failure."""
+        managed = lambda: "window id" in self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"])
+        for attempt in range(1, attempts + 1):
+            with tempfile.TemporaryFile() as said:
+                self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
+                                           stderr=said)
+                wait_until("openbox to manage the screen", lambda: managed() or self.wm.poll() is not None)
+                if managed():
+                    return
+                said.seek(0)
+                words = said.read().decode(errors="replace").strip()[-500:]
+            if attempt == attempts:
+                raise Failure(f"openbox ended with {self.wm.returncode} before it managed the screen: {words!r}")
 
     def x(self, argv):
         try:
