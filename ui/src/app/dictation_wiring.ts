@@ -51,6 +51,7 @@ export function dictationDeps(root: RootAccess): DictationDeps {
     now: () => Date.now(),
     newLocalId,
     yieldToEvents: () => new Promise((resolve) => setTimeout(resolve, 0)),
+    pause: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
     startRecorder,
     sendLevels: (bands) => {
       if (isDesktopRuntime()) emitEventTo("companion", "companion-audio-levels", { bands }).catch(() => {});

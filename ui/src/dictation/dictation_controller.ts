@@ -2,7 +2,8 @@
 // loop, so operations interleave only where they wait; the guard flags are read and set between
 // waits, which is what keeps two starts from both passing the busy test and parks a stop that
 // arrives while the microphone is still opening. Every visible change of a step (state, companion
-// push, cue) is made before the step's first wait.
+// push, cue) is made before the step's first wait, except the processing state of a stop (see
+// `DictationRun.run`).
 import type { ClipboardMarker, CopyResult, PasteResult, QuirenStatus } from "../bridge/native_types";
 import type { RecorderHandle } from "../bridge/recorder";
 import { errorText } from "../bridge/native_bridge";
@@ -41,6 +42,8 @@ export interface DictationDeps {
   // One turn of the event loop between the start request and its decision, so that a cancel
   // already on its way (a hold shortcut released at once) can still reach the pending start.
   yieldToEvents(): Promise<void>;
+  // Resolves after `ms` milliseconds.
+  pause(ms: number): Promise<void>;
   startRecorder(source: string, onLevels: (bands: number[]) => void, options: { deviceName: string | null }): Promise<RecorderHandle>;
   sendLevels(bands: number[]): void;
   clipboardMarker(): Promise<ClipboardMarker | null>;
@@ -72,6 +75,9 @@ interface ActiveDictation {
 }
 
 const tierProfiles = { fast: "fast", medium: "balanced", slow: "quality" } as const;
+
+// How long a stop that has not answered yet may keep the processing state off the screen.
+export const processingStateDelayMs = 50;
 
 export class DictationController {
   state: DictationState = initialDictationState;
@@ -391,17 +397,28 @@ class DictationRun {
     this.provider = d.engine === "local" ? "local-whisper" : "nimbra";
   }
 
+  // The marker's and the stop's requests go out before the processing state is shown: painting it
+  // holds the page's one thread (which both windows share) for tens of milliseconds, and their
+  // answers would wait behind that paint on the way to the text. The state follows as soon as the
+  // recording has stopped, or after a moment when the stop is slow; the guard flag is cleared at once.
   async run(): Promise<void> {
     this.deps.trace?.("stop-requested");
     this.c.setRecordingStopped();
-    const statusMessage = this.d.engine === "local" ? "Transcribing with local engine..." : "Transcribing with Nimbra...";
-    this.c.set({ isDictating: false, phase: "processing", recordingStartedAt: null, statusMessage });
-    this.c.push({ phase: "processing", statusMessage, activeEngine: this.d.engine });
+    const stopped = this.stopRecording();
+    await Promise.race([stopped.catch(() => {}), this.deps.pause(processingStateDelayMs)]);
+    this.showProcessing();
     try {
-      await this.stopAndDeliver();
+      const { recording, marker } = await stopped;
+      await this.transcribeAndDeliver(recording, marker);
     } catch (error) {
       this.failed(error);
     }
+  }
+
+  private showProcessing(): void {
+    const statusMessage = this.d.engine === "local" ? "Transcribing with local engine..." : "Transcribing with Nimbra...";
+    this.c.set({ isDictating: false, phase: "processing", recordingStartedAt: null, statusMessage });
+    this.c.push({ phase: "processing", statusMessage, activeEngine: this.d.engine });
   }
 
   private fail(stage: DictationFailureStage, error: unknown): never {
@@ -409,7 +426,7 @@ class DictationRun {
     throw error;
   }
 
-  private async stopAndDeliver(): Promise<void> {
+  private async stopRecording(): Promise<{ recording: Blob; marker: ClipboardMarker | null }> {
     const marker = await this.deps.clipboardMarker().catch(() => null);
     let recording: Blob;
     try {
@@ -420,6 +437,10 @@ class DictationRun {
     }
     this.deps.trace?.("recording-stopped");
     this.deps.reportUsage({ event: "recording_outcome", error: null });
+    return { recording, marker };
+  }
+
+  private async transcribeAndDeliver(recording: Blob, marker: ClipboardMarker | null): Promise<void> {
     const durationSeconds = this.durationSeconds();
     let result: DictationTranscript;
     try {

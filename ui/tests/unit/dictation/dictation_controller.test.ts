@@ -75,6 +75,38 @@ describe("a dictation that goes through", () => {
     expect(t.controller.state.phase).toBe("complete");
   });
 
+  it("asks for the marker and the stop before showing the processing state, which follows the stop's answer", async () => {
+    const t = makeHarness();
+    await recording(t);
+    t.hold("stop", "pause", "transcribeLocal");
+    void t.controller.finishDictation();
+    await settle();
+    expect(t.count("marker")).toBe(1);
+    expect(t.count("stop")).toBe(1);
+    expect(t.controller.isRecording).toBe(false);
+    expect(t.controller.state.phase).toBe("recording");
+    expect(t.h.pushes.map((p) => p.phase)).toEqual(["recording"]);
+    await t.open("stop");
+    expect(t.controller.state).toMatchObject({ phase: "processing", isDictating: false, recordingStartedAt: null, statusMessage: "Transcribing with local engine..." });
+    expect(t.h.pushes.at(-1)).toMatchObject({ phase: "processing", statusMessage: "Transcribing with local engine...", activeEngine: "local" });
+    await t.open("pause");
+    expect(t.h.pushes.map((p) => p.phase)).toEqual(["recording", "processing"]);
+  });
+
+  it("shows the processing state after a moment when the stop is slow, and only once", async () => {
+    const t = makeHarness();
+    await recording(t);
+    t.hold("stop", "pause");
+    void t.controller.finishDictation();
+    await settle();
+    expect(t.argsOf("pause")).toEqual([50]);
+    await t.open("pause");
+    expect(t.controller.state).toMatchObject({ phase: "processing", statusMessage: "Transcribing with local engine..." });
+    await t.open("stop");
+    expect(t.controller.state.phase).toBe("complete");
+    expect(t.h.pushes.map((p) => p.phase)).toEqual(["recording", "processing", "complete", "complete"]);
+  });
+
   it("draws the completed transcript before pasting it", async () => {
     const t = makeHarness();
     t.hold("paint");
@@ -237,7 +269,7 @@ describe("stop without a dictation", () => {
 describe("failures of the stop", () => {
   it("names the disconnected microphone and drops the recording notice", async () => {
     const t = makeHarness();
-    t.hold("stop");
+    t.hold("stop", "pause");
     await recording(t);
     void t.controller.finishDictation();
     await settle();

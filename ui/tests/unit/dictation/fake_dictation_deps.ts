@@ -12,6 +12,7 @@ import type { DictationUsageEvent } from "../../../src/usage/dictation_usage";
 
 export type WaitName =
   | "yield"
+  | "pause"
   | "startRecorder"
   | "marker"
   | "stop"
@@ -116,6 +117,7 @@ export function makeHarness(options: { settings?: Partial<AppSettings>; status?:
     now: () => h.clock,
     newLocalId: (prefix) => `${prefix}_${++idCount}`,
     yieldToEvents: () => wait("yield", [], () => undefined),
+    pause: (ms) => wait("pause", [ms], () => undefined),
     startRecorder: (source, _levels, opts) =>
       wait("startRecorder", [source, opts], () => {
         const handle: RecorderHandle = {
