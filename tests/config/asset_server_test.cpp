@@ -4,12 +4,14 @@
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "util/base64.h"
+#include "util/sha256.h"
 
 namespace config {
 namespace {
@@ -181,12 +183,7 @@ TEST(BrotliUnpack, RefusesTruncatedAndTrailingData) {
 }
 
 std::string hash_source_of(const std::string& content) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(content.data(), content.size(), digest, &size, EVP_sha256(), nullptr);
-  unsigned char b64[64] = {};
-  EVP_EncodeBlock(b64, digest, static_cast<int>(size));
-  return "'sha256-" + std::string(reinterpret_cast<char*>(b64)) + "'";
+  return "'sha256-" + util::base64_encode(util::sha256(content)) + "'";
 }
 
 // The table the build packed from the web interface folder.
