@@ -94,6 +94,11 @@ void curl_easy_reset(CURL* handle) {
   if (const Curl* f = curl()) f->easy_reset(handle);
 }
 
+// libcurl's signatures end their named parameters with an enumeration, which va_start is given as
+// libcurl's own definitions do; clang warns about that, since an enumeration may be promoted.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wvarargs"
+
 // The value's type follows from the option's number range, as libcurl itself reads it: a long below
 // the object options, a curl_off_t among the large-size ones, a pointer (to data, a function or a
 // blob) otherwise.
@@ -129,6 +134,8 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
   va_end(args);
   return f->easy_getinfo(handle, info, where);
 }
+
+#pragma GCC diagnostic pop
 
 // Without the library every call failed with CURLE_FAILED_INIT: this is libcurl's text for it.
 const char* curl_easy_strerror(CURLcode code) {
