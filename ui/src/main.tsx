@@ -1,6 +1,8 @@
 // Page start: the window's label decides which interface renders, and is written to the body once
-// before the first render so the style sheet can key on it. The main window draws its first frame
-// in the stored display language, so that language's text table is loaded before it renders.
+// before the first render so the style sheet can key on it; so is the main window's stored
+// appearance, or its first frame would be drawn in the other theme and drawn again. The main window
+// draws its first frame in the stored display language, so that language's text table is loaded
+// before it renders.
 import { render } from "preact";
 import { CompanionWindow } from "./app/companion_window";
 import { AppRoot } from "./app/app_root";
@@ -17,6 +19,7 @@ const label = currentWindowLabel();
 document.body.setAttribute("data-window", label);
 const root = document.getElementById("root");
 const settings = label === "companion" ? undefined : loadSettings();
+if (settings) document.body.setAttribute("data-appearance", settings.appearanceMode);
 
 function start(): void {
   if (root) render(label === "companion" ? <CompanionWindow /> : <AppRoot initialSettings={settings} />, root);

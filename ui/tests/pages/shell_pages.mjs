@@ -72,6 +72,29 @@ export async function shellPageTests({ browser, origin, check, expectEqual, watc
     await context.close();
   });
 
+  await check("shell: the first frame is drawn in the stored appearance", async () => {
+    for (const appearance of ["glass-light", "dark"]) {
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      // Records the body's appearance when the shell first enters the page, before any effect runs.
+      await page.addInitScript(() => {
+        new MutationObserver((_, observer) => {
+          if (!document.querySelector(".app-shell")) return;
+          window.appearanceAtFirstRender = document.body.getAttribute("data-appearance");
+          observer.disconnect();
+        }).observe(document, { childList: true, subtree: true });
+      });
+      await page.addInitScript(
+        ([key, record]) => localStorage.getItem(key) ?? localStorage.setItem(key, JSON.stringify(record)),
+        [settingsKey, { onboardingCompleted: true, appearanceMode: appearance }],
+      );
+      await page.goto(`${origin}/`);
+      await page.waitForSelector(".capture-orbit");
+      expectEqual(await page.evaluate(() => window.appearanceAtFirstRender), appearance, `${appearance} at the first render`);
+      await context.close();
+    }
+  });
+
   await check("shell: the Settings entry of the sidebar returns Settings to its Engine section", async () => {
     const { context, page, text, nav } = await open();
     await nav("Settings");
