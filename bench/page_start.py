@@ -2,6 +2,11 @@
 """Benchmark of the web interface's weight and start: the main script's gzipped size, the first paint
 of both windows and the memory (PSS) of the whole process tree once both pages are loaded.
 
+Main's first paint is given twice: as the page reports it (two animation frames after its first
+render, which can come before its pixels are shown, or after) and as seen on the screen (the first
+moment main's window shows more than one colour, sampled from outside by screen_watch.py). The
+screen's figure is the one a user sees.
+
     bench/page_start.py --program build/parlune --dist build/ui-dist [--runs 3] [--bus]
 
 Runs the real program under a private Xvfb with openbox (as the whole-program tests do), with the
@@ -25,7 +30,8 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from e2e_support import Program, on_private_desktop, wait_until  # noqa: E402
+from e2e_support import Program, on_private_desktop, run_tool, wait_until  # noqa: E402
+from screen_watch import ScreenWatch  # noqa: E402
 
 PAINT = re.compile(r"parlune-selftest first-paint (\w+) (\d+) (\S+) (\d+)")
 DONE = re.compile(r"parlune-selftest shortcut-register ok")
@@ -62,23 +68,35 @@ def pss_kib(pid):
     return 0
 
 
+def window_rect(title, env):
+    """(x, y, width, height) of the shown window with exactly this title."""
+    out = run_tool(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$", "getwindowgeometry", "--shell"],
+                   env=env)
+    values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
 def one_run(program_path, env):
-    started = time.monotonic()
-    launched = time.time()
-    with Program([program_path], env, "parlune") as program:
-        paints = {}
-        def both_painted():
-            for line in program.output():
-                m = PAINT.search(line)
-                if m and m.group(1) not in paints:
-                    paints[m.group(1)] = (int(m.group(2)), m.group(3), int(m.group(4)) / 1000 - launched)
-            return len(paints) == 2
-        wait_until("both pages to paint", both_painted)
-        program.wait_for_line("the page checks to finish", DONE)
-        time.sleep(2)  # let both pages settle
-        pids = process_tree(program.proc.pid)
-        pss = sum(pss_kib(p) for p in pids)
-        return paints, pss, len(pids)
+    with ScreenWatch(env["DISPLAY"]) as screen:
+        launched = time.time()
+        with Program([program_path], env, "parlune") as program:
+            paints = {}
+            def both_painted():
+                for line in program.output():
+                    m = PAINT.search(line)
+                    if m and m.group(1) not in paints:
+                        paints[m.group(1)] = (int(m.group(2)), m.group(3), int(m.group(4)) / 1000 - launched)
+                return len(paints) == 2
+            wait_until("both pages to paint", both_painted)
+            time.sleep(0.5)
+            screen.stopping.set()
+            shown = screen.first_content(window_rect("Parlune", env), launched)
+            program.wait_for_line("the page checks to finish", DONE)
+            time.sleep(2)  # let both pages settle
+            pids = process_tree(program.proc.pid)
+            pss = sum(pss_kib(p) for p in pids)
+            on_screen = (shown - launched) * 1000 if shown else None
+            return paints, on_screen, pss, len(pids)
 
 
 def start_session_bus(env):
@@ -108,20 +126,25 @@ def main():
                 os.kill(bus, signal.SIGTERM)
 
     def measure(env):
-        mains, wall, psses = [], [], []
+        mains, wall, screens, psses = [], [], [], []
         for run in range(args.runs):
-            paints, pss, count = one_run(args.program, env)
+            paints, on_screen, pss, count = one_run(args.program, env)
             page_ms, source, since_launch = paints["main"]
             mains.append(page_ms)
             wall.append(since_launch * 1000)
             psses.append(pss / 1024)
+            screen_text = f"{on_screen:.0f} ms" if on_screen is not None else "not seen"
+            if on_screen is not None:
+                screens.append(on_screen)
             print(f"run {run + 1}: main first paint {page_ms} ms after navigation start ({source}), "
-                  f"{since_launch * 1000:.0f} ms after launch; companion {paints['companion'][0]} ms; "
-                  f"PSS {pss / 1024:.1f} MiB in {count} processes")
+                  f"{since_launch * 1000:.0f} ms after launch; on the screen {screen_text} after launch; "
+                  f"companion {paints['companion'][0]} ms; PSS {pss / 1024:.1f} MiB in {count} processes")
+        screen_median = f"{statistics.median(screens):.0f} ms" if screens else "not seen"
         print(f"median: main first paint {statistics.median(mains):.0f} ms after navigation start, "
-              f"{statistics.median(wall):.0f} ms after launch; PSS {statistics.median(psses):.1f} MiB; "
-              f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} processors")
-    tools = ("Xvfb", "openbox", "xprop") + (("dbus-daemon",) if args.bus else ())
+              f"{statistics.median(wall):.0f} ms after launch; on the screen {screen_median} after launch; "
+              f"PSS {statistics.median(psses):.1f} MiB; load average {os.getloadavg()[0]:.1f} on "
+              f"{os.cpu_count()} processors")
+    tools = ("Xvfb", "openbox", "xprop", "xdotool") + (("dbus-daemon",) if args.bus else ())
     return on_private_desktop("parlune-bench-", runs, tools=tools)
 
 

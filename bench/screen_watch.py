@@ -1,0 +1,111 @@
+"""When a window's content first reaches the screen, seen from outside the program.
+
+The page can only tell when it asked for a frame, not when its pixels were shown: the window may
+still be blank then, or show a frame drawn with other styles. ScreenWatch samples small blocks of the
+X screen on a grid from a thread of its own (libX11 through ctypes, a round trip per block) and keeps
+the time of every change; first_content() then gives the first moment the blocks inside a window's
+rectangle changed after the window was mapped: a window shows a placeholder from its mapping until
+its page's first frame arrives.
+"""
+
+import ctypes
+import threading
+import time
+
+ZPIXMAP = 2
+ALL_PLANES = ctypes.c_ulong(~0 & 0xFFFFFFFFFFFFFFFF)
+
+
+class _XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage, as far as the pixel data.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+def _xlib():
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XDisplayWidth.argtypes = x.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XGetImage.restype = ctypes.POINTER(_XImage)
+    x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                            ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x.XFree.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x
+
+
+class ScreenWatch:
+    """Samples `block` x `block` pixels every `step` pixels of the screen named by `display`, a sweep
+    about every 5 ms."""
+
+    def __init__(self, display, step=128, block=4, pause=0.002):
+        self.x = _xlib()
+        self.dpy = self.x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError(f"cannot open display {display}")
+        self.root = self.x.XDefaultRootWindow(self.dpy)
+        width, height = self.x.XDisplayWidth(self.dpy, 0), self.x.XDisplayHeight(self.dpy, 0)
+        self.points = [(px, py) for py in range(step // 2, height - block, step)
+                       for px in range(step // 2, width - block, step)]
+        self.block = block
+        self.pause = pause  # between sweeps, so that the X server keeps serving the program too
+        self.changes = []  # (Unix time in seconds, one bytes value per point)
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self._run, daemon=True)
+
+    def _sample(self, px, py):
+        image = self.x.XGetImage(self.dpy, self.root, px, py, self.block, self.block, ALL_PLANES, ZPIXMAP)
+        if not image:
+            return b""
+        img = image.contents
+        size = img.bytes_per_line * img.height
+        data = ctypes.string_at(img.data, size)
+        self.x.XFree(img.data)
+        self.x.XFree(image)
+        return data
+
+    def _run(self):
+        last = None
+        while not self.stopping.is_set():
+            seen = tuple(self._sample(px, py) for px, py in self.points)
+            if seen != last:
+                self.changes.append((time.time(), seen))
+                last = seen
+            time.sleep(self.pause)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *_):
+        self.stopping.set()
+        self.thread.join()
+        self.x.XCloseDisplay(self.dpy)
+        return False
+
+    def first_content(self, rect, since):
+        """Unix time at which the window in rect = (x, y, width, height) first showed something other
+        than what it showed when it was mapped (a flat placeholder until its page paints), or None.
+        `since` is the launch: what the rectangle held then is the desktop behind the window."""
+        x, y, width, height = rect
+        inside = [i for i, (px, py) in enumerate(self.points)
+                  if x <= px and px + self.block <= x + width and y <= py and py + self.block <= y + height]
+        if not inside:
+            return None
+        states = [(at, tuple(seen[i] for i in inside)) for at, seen in self.changes]
+        desktop = next((state for at, state in reversed(states) if at <= since), states[0][1] if states else None)
+        mapped = None
+        for at, state in states:
+            if at < since or state == desktop:
+                continue
+            if mapped is None:
+                mapped = state
+            elif state != mapped:
+                return at
+        return None
