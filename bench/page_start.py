@@ -30,7 +30,7 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from e2e_support import Program, on_private_desktop, run_tool, wait_until  # noqa: E402
+from e2e_support import Failure, Program, on_private_desktop, run_tool, wait_until  # noqa: E402
 from screen_watch import ScreenWatch  # noqa: E402
 
 PAINT = re.compile(r"parlune-selftest first-paint (\w+) (\d+) (\S+) (\d+)")
@@ -69,9 +69,17 @@ def pss_kib(pid):
 
 
 def window_rect(title, env):
-    """(x, y, width, height) of the shown window with exactly this title."""
-    out = run_tool(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$", "getwindowgeometry", "--shell"],
-                   env=env)
+    """(x, y, width, height) of the shown window with exactly this title. xdotool's search walks the
+    window tree and fails when a window in it goes away meanwhile, so it is asked again."""
+    for attempt in range(5):
+        try:
+            out = run_tool(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$", "getwindowgeometry",
+                            "--shell"], env=env)
+            break
+        except Failure:
+            if attempt == 4:
+                raise
+            time.sleep(0.1)
     values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
     return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
