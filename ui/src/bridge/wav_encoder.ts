@@ -107,10 +107,6 @@ export async function blobToBase64(blob: Blob): Promise<string> {
   return btoa(binary);
 }
 
-export function base64ToBytes(text: string): Uint8Array<ArrayBuffer> {
-  return bytesOfBinary(atob(text));
-}
-
 function bytesOfBinary(binary: string): Uint8Array<ArrayBuffer> {
   const out = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) out[i] = binary.charCodeAt(i);
