@@ -7,11 +7,15 @@ render, which can come before its pixels are shown, or after) and as seen on the
 moment main's window shows more than one colour, sampled from outside by screen_watch.py). The
 screen's figure is the one a user sees.
 
-    bench/page_start.py --program build/parlune --dist build/ui-dist [--runs 3] [--bus]
+    bench/page_start.py --program build/parlune --dist build/ui-dist [--runs 3] [--bus] [--first-run]
 
 Runs the real program under a private Xvfb with openbox (as the whole-program tests do), with the
 pages' check switch on so they report their first paint. Prints one line per figure, and the load
 average beside the medians: on a busy machine only interleaved comparisons mean much.
+
+The runs start as a returning user's do, with the first-run setup done: one launch before them makes
+the profile, which is then marked as set up, so main opens on the full workbench. With --first-run
+the setup is left undone and main opens on the setup wizard, as at a user's very first start.
 
 With --bus the runs share one private session bus, started before the first run, as a desktop
 session has one; without a bus GLib starts one itself at each launch, which costs about 0.4 s.
@@ -31,6 +35,7 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from e2e_support import Failure, Program, on_private_desktop, run_tool, wait_until  # noqa: E402
+from page_storage import write_settings  # noqa: E402
 from screen_watch import ScreenWatch  # noqa: E402
 
 PAINT = re.compile(r"parlune-selftest first-paint (\w+) (\d+) (\S+) (\d+)")
@@ -121,6 +126,7 @@ def main():
     parser.add_argument("--dist", required=True)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--bus", action="store_true", help="run inside a private session bus")
+    parser.add_argument("--first-run", action="store_true", help="measure the first start's setup wizard")
     args = parser.parse_args()
     for name, raw, packed in script_sizes(args.dist):
         print(f"script {name}: {raw} bytes, {packed} bytes gzipped (level 9)")
@@ -128,6 +134,9 @@ def main():
     def runs(desktop, env):
         bus = start_session_bus(env) if args.bus else None
         try:
+            if not args.first_run:
+                one_run(args.program, env)  # makes the profile: its page storage
+                write_settings(env, {"onboardingCompleted": True})
             measure(env)
         finally:
             if bus:
