@@ -65,10 +65,16 @@ TEST_F(PageScripts, TheServicesAreHandedToThePage) {
             R"({"nimbraBaseUrl":"https://api.parlune.example","appServiceBaseUrl":"http://127.0.0.1:8123"})");
 }
 
+TEST_F(PageScripts, TheDesktopFontIsHandedToThePage) {
+  run(window_user_script("main", kServices, false, "Noto Sans"));
+  EXPECT_EQ(run("window.__parlune_desktop_font"), "Noto Sans");
+}
+
 TEST_F(PageScripts, HostileTextStaysData) {
   const std::string hostile = "\"); seen.push('injected'); (\"\u2028</script>";
-  run(window_user_script(hostile, {hostile, hostile}));
+  run(window_user_script(hostile, {hostile, hostile}, false, hostile));
   EXPECT_EQ(run("window.__parlune_window"), hostile);
+  EXPECT_EQ(run("window.__parlune_desktop_font"), hostile);
   EXPECT_EQ(run("window.__parlune_services.nimbraBaseUrl + window.__parlune_services.appServiceBaseUrl"),
             hostile + hostile);
   run("window.__parlune_listen(" + std::string("window.__parlune_window") + ", (e) => seen.push(e.payload));");

@@ -9,7 +9,8 @@
 
 namespace platform::linux_backend {
 
-std::string window_user_script(std::string_view label, const config::PageServices& services, bool self_test) {
+std::string window_user_script(std::string_view label, const config::PageServices& services, bool self_test,
+                               std::string_view desktop_font) {
   return R"JS((() => {
   const label = )JS" +
          json_string(label) + R"JS(;
@@ -47,6 +48,8 @@ std::string window_user_script(std::string_view label, const config::PageService
   Object.defineProperty(window, "__parlune_services", fixed(services));
   Object.defineProperty(window, "__parlune_listen", fixed(listen));
   Object.defineProperty(window, "__parlune_event", fixed(deliver));
+  Object.defineProperty(window, "__parlune_desktop_font", fixed()JS" +
+         json_string(desktop_font) + R"JS());
 })();
 )JS" +
          (self_test ? std::string("Object.defineProperty(window, \"__parlune_selftest\", { value: true });\n")

@@ -9,6 +9,7 @@
 
 #include "platform/linux/app_scheme.h"
 #include "platform/linux/command_bridge.h"
+#include "platform/linux/desktop_font.h"
 #include "platform/linux/page_downloads.h"
 #include "platform/linux/page_scripts.h"
 
@@ -57,8 +58,8 @@ WebWindow::WebWindow(const config::WindowDefinition& definition, const config::P
     : label_(definition.label), definition_(definition), handlers_(std::move(handlers)) {
   content_ = webkit_user_content_manager_new();
   WebKitUserScript* script = webkit_user_script_new(
-      window_user_script(label_, services, page_self_test_requested()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      window_user_script(label_, services, page_self_test_requested(), desktop_font_family()).c_str(),
+      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, kBridgeHandlerName, nullptr);
