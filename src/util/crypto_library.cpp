@@ -19,18 +19,14 @@ struct Crypto {
 
 // The functions, or nullptr when the library cannot be used.
 const Crypto* crypto() {
-  static const Crypto* const loaded = []() -> const Crypto* {
-    static Crypto f;
-    util::SharedLibrary lib("libcrypto.so.3");
+  return util::load_once<Crypto>("libcrypto.so.3", [](util::SharedLibrary& lib, Crypto& f) {
     lib.resolve(f.md_ctx_new, "EVP_MD_CTX_new");
     lib.resolve(f.md_ctx_free, "EVP_MD_CTX_free");
     lib.resolve(f.digest_init_ex, "EVP_DigestInit_ex");
     lib.resolve(f.digest_update, "EVP_DigestUpdate");
     lib.resolve(f.digest_final_ex, "EVP_DigestFinal_ex");
     lib.resolve(f.sha256, "EVP_sha256");
-    return util::usable_or_reported(lib) ? &f : nullptr;
-  }();
-  return loaded;
+  });
 }
 
 }  // namespace

@@ -38,9 +38,7 @@ struct Curl {
 
 // The functions, or nullptr when the library cannot be used.
 const Curl* curl() {
-  static const Curl* const loaded = []() -> const Curl* {
-    static Curl f;
-    util::SharedLibrary lib("libcurl.so.4");
+  return util::load_once<Curl>("libcurl.so.4", [](util::SharedLibrary& lib, Curl& f) {
     lib.resolve(f.global_init, "curl_global_init");
     lib.resolve(f.easy_init, "curl_easy_init");
     lib.resolve(f.easy_cleanup, "curl_easy_cleanup");
@@ -64,9 +62,7 @@ const Curl* curl() {
     lib.resolve(f.url_cleanup, "curl_url_cleanup");
     lib.resolve(f.url_set, "curl_url_set");
     lib.resolve(f.url_get, "curl_url_get");
-    return util::usable_or_reported(lib) ? &f : nullptr;
-  }();
-  return loaded;
+  });
 }
 
 }  // namespace

@@ -38,4 +38,18 @@ class SharedLibrary {
 // program from a terminal: the callers only see the library's usual failures.
 bool usable_or_reported(const SharedLibrary& library);
 
+// A table of `soname`'s functions, filled by `fill(library, table)` on the first call from any thread
+// and kept for the program's life; nullptr (reported once) when the library or one of them is missing.
+// Each call site's `fill` is a type of its own, so each has its own table.
+template <typename Table, typename Fill>
+const Table* load_once(const char* soname, Fill fill) {
+  static const Table* const loaded = [&]() -> const Table* {
+    static Table table;
+    SharedLibrary library(soname);
+    fill(library, table);
+    return usable_or_reported(library) ? &table : nullptr;
+  }();
+  return loaded;
+}
+
 }  // namespace util

@@ -43,5 +43,34 @@ TEST(SharedLibrary, AMissingFunctionIsNamedAndTheOthersStillResolve) {
   EXPECT_NE(lib.error().find("parlune_no_such_function"), std::string::npos) << lib.error();
 }
 
+struct MathTable {
+  double (*cosine)(double) = nullptr;
+};
+
+const MathTable* math_table(int& fills) {
+  return load_once<MathTable>("libm.so.6", [&fills](SharedLibrary& lib, MathTable& t) {
+    ++fills;
+    lib.resolve(t.cosine, "cos");
+  });
+}
+
+TEST(SharedLibrary, LoadOnceFillsOneTableOnTheFirstCallOnly) {
+  int fills = 0;
+  const MathTable* first = math_table(fills);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->cosine(0.0), 1.0);
+  EXPECT_EQ(math_table(fills), first);
+  EXPECT_EQ(fills, 1);
+}
+
+TEST(SharedLibrary, LoadOnceGivesNoTableWhenAFunctionIsMissing) {
+  const MathTable* table = load_once<MathTable>("libm.so.6", [](SharedLibrary& lib, MathTable& t) {
+    lib.resolve(t.cosine, "cos");
+    void (*absent)() = nullptr;
+    lib.resolve(absent, "parlune_no_such_function");
+  });
+  EXPECT_EQ(table, nullptr);
+}
+
 }  // namespace
 }  // namespace util

@@ -28,9 +28,7 @@ struct Cubeb {
 
 // The functions, or nullptr when the library cannot be used.
 const Cubeb* library() {
-  static const Cubeb* const loaded = []() -> const Cubeb* {
-    static Cubeb f;
-    util::SharedLibrary lib("libcubeb.so.0");
+  return util::load_once<Cubeb>("libcubeb.so.0", [](util::SharedLibrary& lib, Cubeb& f) {
     lib.resolve(f.init, "cubeb_init");
     lib.resolve(f.destroy, "cubeb_destroy");
     lib.resolve(f.get_max_channel_count, "cubeb_get_max_channel_count");
@@ -43,9 +41,7 @@ const Cubeb* library() {
     lib.resolve(f.stream_start, "cubeb_stream_start");
     lib.resolve(f.stream_stop, "cubeb_stream_stop");
     lib.resolve(f.stream_destroy, "cubeb_stream_destroy");
-    return util::usable_or_reported(lib) ? &f : nullptr;
-  }();
-  return loaded;
+  });
 }
 
 }  // namespace
