@@ -143,6 +143,7 @@ async function previewChecks({ browser, origin, check, expectEqual, watch }) {
     await page.getByRole("switch", { name: /Lock Nimbra/ }).click();
     await page.getByRole("dialog", { name: "Unlock Nimbra?" }).waitFor();
     expectEqual(await page.getByRole("switch", { name: /Lock Nimbra/ }).isChecked(), true, "switch stays on while asking");
+    expectEqual(await page.evaluate(() => document.activeElement?.textContent), "Keep it locked", "focus in the dialog");
     await page.keyboard.press("Escape");
     await page.getByRole("dialog").waitFor({ state: "detached" });
     expectEqual((await stored()).nimbraLocked, true, "Escape keeps it locked");

@@ -1,5 +1,5 @@
 // The question before Nimbra is unlocked: modal, Escape and "Keep it locked" change nothing.
-import { useEffect, useRef } from "preact/hooks";
+import { useLayoutEffect, useRef } from "preact/hooks";
 import type { Texts } from "../../texts/texts_en";
 import { modalFocusTrap } from "../modal_focus_trap";
 
@@ -13,7 +13,8 @@ export function UnlockNimbraDialog({ copy, onKeep, onUnlock }: Props) {
   const dialog = useRef<HTMLDivElement>(null);
   const keep = useRef(onKeep);
   keep.current = onKeep;
-  useEffect(() => (dialog.current ? modalFocusTrap(dialog.current, () => keep.current()) : undefined), []);
+  // Before the first paint, so the dialog is modal (and hears Escape) from the moment it shows.
+  useLayoutEffect(() => (dialog.current ? modalFocusTrap(dialog.current, () => keep.current()) : undefined), []);
   return (
     <div class="consent-backdrop">
       <div ref={dialog} class="consent-dialog" role="dialog" aria-modal="true" aria-labelledby="unlock-nimbra-title">
