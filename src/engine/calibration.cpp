@@ -57,17 +57,19 @@ std::vector<std::string> benchmark_args(const BenchmarkPass& pass) {
 
 std::variant<float, BenchmarkRunError> run_benchmark_pass(const BenchmarkPass& pass,
                                                           const CalibrationSettings& settings,
-                                                          const std::string& site_url) {
+                                                          const std::string& site_url,
+                                                          const std::function<bool()>& stop) {
   const auto started = std::chrono::steady_clock::now();
   std::error_code ignored;
   fs::remove(pass.transcript, ignored);  // only this run's transcript may count
-  auto outcome = util::run_process({pass.engine.path, benchmark_args(pass)}, settings.run_limit);
+  auto outcome = util::run_process({pass.engine.path, benchmark_args(pass)}, settings.run_limit, stop);
   const auto elapsed = std::chrono::steady_clock::now() - started;
   const bool wrote_transcript = path_exists(pass.transcript);
   fs::remove(pass.transcript, ignored);
 
   if (!outcome) return BenchmarkRunError{outcome.error(), std::nullopt};
   if (outcome->timed_out) return BenchmarkRunError{timed_out_text(settings.run_limit), std::nullopt};
+  if (outcome->stopped) return BenchmarkRunError{kEngineStoppedText, std::nullopt};
   const util::FinishedRun& run = outcome->run;
   if (is_start_failure(run)) return BenchmarkRunError{engine_exit_error(run, site_url), run};
   if (run.exit_code == 0 && wrote_transcript) {
@@ -123,12 +125,16 @@ util::Result<float> benchmark_tier(const EngineContext& ctx, const std::string& 
   pass.transcript = pass.output_base.string() + ".txt";
 
   std::optional<float> cpu_rtf, gpu_rtf;
-  auto cpu_result = run_benchmark_pass(pass, settings, ctx.site_url);  // its failure text is not shown
+  // Once the program quits nothing is measured any more, and no profile is written from a cut run.
+  const auto quitting = [&ctx] { return ctx.quitting && ctx.quitting(); };
+  auto cpu_result = run_benchmark_pass(pass, settings, ctx.site_url, ctx.quitting);  // its failure text is not shown
+  if (quitting()) return util::error(kEngineStoppedText);
   if (auto* rtf = std::get_if<float>(&cpu_result)) cpu_rtf = *rtf;
   if (gpu_engine) {
     BenchmarkPass gpu_pass = pass;
     gpu_pass.engine = *gpu_engine;
-    auto result = run_benchmark_pass(gpu_pass, settings, ctx.site_url);
+    auto result = run_benchmark_pass(gpu_pass, settings, ctx.site_url, ctx.quitting);
+    if (quitting()) return util::error(kEngineStoppedText);
     if (auto* rtf = std::get_if<float>(&result)) {
       gpu_rtf = *rtf;
     } else {
@@ -144,7 +150,8 @@ util::Result<float> benchmark_tier(const EngineContext& ctx, const std::string& 
     return choice->rtf;
   }
   pass.force_cpu_flag = true;
-  auto again = run_benchmark_pass(pass, settings, ctx.site_url);
+  auto again = run_benchmark_pass(pass, settings, ctx.site_url, ctx.quitting);
+  if (quitting()) return util::error(kEngineStoppedText);
   if (auto* failure = std::get_if<BenchmarkRunError>(&again)) return util::error(failure->message);
   const float rtf = std::get<float>(again);
   (void)write_backend_profile(ctx, BackendKind::cpu, rtf, std::nullopt, "CPU calibration completed.");

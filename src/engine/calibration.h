@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -41,10 +42,11 @@ struct BenchmarkPass {
 };
 
 std::vector<std::string> benchmark_args(const BenchmarkPass& pass);
-// The real-time factor (elapsed seconds / 5), or the failure.
+// The real-time factor (elapsed seconds / 5), or the failure; `stop` ends the run early.
 std::variant<float, BenchmarkRunError> run_benchmark_pass(const BenchmarkPass& pass,
                                                           const CalibrationSettings& settings,
-                                                          const std::string& site_url);
+                                                          const std::string& site_url,
+                                                          const std::function<bool()>& stop = {});
 
 struct CalibrationChoice {
   records::BackendKind backend;

@@ -3,6 +3,7 @@
 // command handlers from the application handle; tests build it from fakes.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/hardware_probe.h"
@@ -23,6 +24,8 @@ struct EngineContext {
   std::string identifier;     // the application identifier: the local data folder's name
   std::string site_url;       // the maker's web site, named in the reinstall advice
   std::string support_email;  // named in the import checksum message
+  // True once the program is quitting: engine runs and import copies end early. Empty: never.
+  std::function<bool()> quitting;
 };
 
 }  // namespace engine

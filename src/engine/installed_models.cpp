@@ -1,7 +1,7 @@
 // Installed state is read from the file system on every call; the selection lives only in
 // "selected-model.txt". An import copies to "ggml-{id}.bin.import" (not the download's partial file,
-// which stays for the download to resume) and renames, so a half-copied file never carries the
-// final name.
+// which stays for the download to resume) and renames it over the installed file, so a half-copied
+// file never carries the final name and an interrupted import never leaves the model missing.
 #include "engine/installed_models.h"
 
 #include <sys/statvfs.h>
@@ -173,7 +173,9 @@ static fs::path import_file_of(const fs::path& destination) {
 }
 
 // Copies the source next to its final place while hashing it, checks the digest and the copy, and
-// renames the copy there: what is installed is exactly what was hashed.
+// renames the copy over the installed file: what is installed is exactly what was hashed, and the
+// old model stays usable until the new one has taken its name (one rename, on one file system). A
+// quit stops the copy and removes it; the installed model is then left as it was.
 static util::Status install_model_copy(const EngineContext& ctx, const ModelCatalogRow& row, const fs::path& source,
                                        const fs::path& destination) {
   const fs::path copy = import_file_of(destination);
@@ -184,17 +186,14 @@ static util::Status install_model_copy(const EngineContext& ctx, const ModelCata
     fs::remove(copy, ignored);
     return util::Status(util::error(std::move(text)));
   };
-  auto digest = util::copy_file_sha256_hex(source, copy);
+  auto digest = util::copy_file_sha256_hex(source, copy, ctx.quitting);
   if (!digest) return fail(digest.error());
   if (!same_digest(*digest, row.sha256))
     return fail("The selected file is not the official " + row.label +
                 " model (checksum mismatch). Download the model from within Parlune instead, or write to " +
                 ctx.support_email + " for help.");
   if (auto checked = inspect_model_file(ctx.catalog, row.id, copy); !checked) return fail(checked.error());
-  if (path_exists(destination)) {
-    fs::remove(destination, ec);
-    if (ec) return fail(ec.message());
-  }
+  if (ctx.quitting && ctx.quitting()) return fail(util::kCopyStoppedText);
   fs::rename(copy, destination, ec);
   if (ec) return fail(ec.message());
   return {};

@@ -146,9 +146,11 @@ std::vector<std::string> whisper_cli_args(const EngineRunRequest& request, bool 
   return args;
 }
 
-util::Result<util::FinishedRun> run_whisper_cli(const EngineRunRequest& request, const EngineBinary& binary) {
-  auto outcome = util::run_process({binary.path, whisper_cli_args(request, binary.cpu_only)});
+util::Result<util::FinishedRun> run_whisper_cli(const EngineRunRequest& request, const EngineBinary& binary,
+                                                const std::function<bool()>& stop) {
+  auto outcome = util::run_process({binary.path, whisper_cli_args(request, binary.cpu_only)}, std::nullopt, stop);
   if (!outcome) return util::error(outcome.error());
+  if (outcome->stopped) return util::error(kEngineStoppedText);
   return std::move(outcome->run);
 }
 
@@ -322,7 +324,7 @@ util::Result<Produced> cpu_fallback(const EngineContext& ctx, const EngineRunReq
   (void)write_backend_profile(ctx, records::BackendKind::cpu, std::nullopt, std::nullopt, message);
   auto cpu = resolve_engine(ctx.env, ctx.folders, records::BackendKind::cpu);
   if (!cpu) return util::error(missing_text);
-  auto run = run_whisper_cli(request, *cpu);
+  auto run = run_whisper_cli(request, *cpu, ctx.quitting);
   if (!run) return util::error("Failed to run local engine CPU fallback: " + run.error());
   if (run->exit_code != 0) return util::error(engine_exit_error(*run, ctx.site_url));
   return Produced{*cpu, std::move(*run)};
@@ -332,7 +334,9 @@ util::Result<Produced> cpu_fallback(const EngineContext& ctx, const EngineRunReq
 util::Result<Produced> run_with_fallback(const EngineContext& ctx, const EngineRunRequest& request,
                                          const EngineBinary& engine, const fs::path& output_text) {
   const bool gpu = engine.backend != records::BackendKind::cpu;
-  auto first = run_whisper_cli(request, engine);
+  auto first = run_whisper_cli(request, engine, ctx.quitting);
+  // A run ended by the quit is no GPU failure: nothing falls back, the stored profile stays.
+  if (ctx.quitting && ctx.quitting()) return util::error(kEngineStoppedText);
   if (!first) {
     if (!gpu) return util::error("Failed to run local engine: " + first.error());
     return cpu_fallback(ctx, request, "GPU engine could not start (" + first.error() + "); CPU fallback selected.",

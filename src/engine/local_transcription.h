@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,8 +49,12 @@ struct EngineRunRequest {
 };
 
 std::vector<std::string> whisper_cli_args(const EngineRunRequest& request, bool cpu_only);
-// The finished run, or the start error text.
-util::Result<util::FinishedRun> run_whisper_cli(const EngineRunRequest& request, const EngineBinary& binary);
+// The error of a run ended because the program is quitting; nobody reads it but the log.
+inline constexpr const char* kEngineStoppedText = "The local engine was stopped: Parlune is quitting.";
+
+// The finished run, or the start error text; a run that `stop` ends gives kEngineStoppedText.
+util::Result<util::FinishedRun> run_whisper_cli(const EngineRunRequest& request, const EngineBinary& binary,
+                                                const std::function<bool()>& stop = {});
 
 // Output that names a GPU facility and a failure on one line, for a run that did not exit 0.
 bool classify_engine_failure(const util::FinishedRun& run);

@@ -98,6 +98,11 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
+// libcurl calls this at least once a second, also while the server stays silent.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
 struct Hop {
   CURLcode code = CURLE_OK;
   long status = 0;
@@ -126,6 +131,11 @@ Hop perform(CURL* curl, const std::string& url, const std::string* post_body, cu
   }
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &hop.exchange);
+  if (settings.cancel) {
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, settings.cancel);
+  }
   hop.code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &hop.status);
   char* target = nullptr;
@@ -148,6 +158,8 @@ util::Result<records::HttpReply> send_nimbra_request(CURL* curl, const std::stri
   std::string current = url;
   bool post = true;
   for (int redirects = 0;; ++redirects) {
+    if (settings.cancel && settings.cancel->load())
+      return util::error(map_nimbra_network_error(NimbraFailure::other, activity));
     Hop hop = perform(curl, current, post ? &body : nullptr, headers, settings, deadline);
     if (hop.status <= 0) return util::error(map_nimbra_network_error(classify(hop.code), activity));
     if (!hop.redirect.empty()) {

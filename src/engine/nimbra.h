@@ -4,6 +4,7 @@
 // control characters are refused before sending; a redirect to another scheme or host is not taken.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ struct NimbraSettings {
   std::string user_agent;  // "Parlune-Nimbra/" + the application version
   std::chrono::milliseconds connect_limit{12'000};
   std::chrono::milliseconds total_limit{600'000};
+  // Set when the program quits: the request ends at once, as a network error nobody reads.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 NimbraSettings nimbra_settings(std::string_view version);

@@ -115,8 +115,9 @@ Answer nimbra_transcription_request(const App& app, CommandArgs& args) {
   PARLUNE_OPT(user_id, std::string, "userId");
   PARLUNE_ARG(body, json::Value, "body");
   engine::NimbraRequest request{std::move(api_base_url), std::move(authorization), std::move(user_id), std::move(body)};
-  return answer_of(
-      engine::nimbra_transcription_request(request, engine::nimbra_settings(app.context().identity.version)));
+  engine::NimbraSettings settings = engine::nimbra_settings(app.context().identity.version);
+  settings.cancel = &app.state().lifecycle.quitting;
+  return answer_of(engine::nimbra_transcription_request(request, settings));
 }
 
 }  // namespace shell::handlers

@@ -21,7 +21,8 @@ engine::EngineContext engine_context(const App& app) {
                                std::move(inputs),
                                app.context().identity.identifier,
                                "https://" + hosts.webapp,
-                               hosts.support_email};
+                               hosts.support_email,
+                               [&app] { return app.state().lifecycle.quitting.load(); }};
 }
 
 }  // namespace shell

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +17,9 @@ extern char** environ;
 
 namespace util {
 namespace {
+
+// How often a running child's limit and stop request are looked at.
+constexpr std::chrono::milliseconds kWatchInterval{50};
 
 class Fd {
  public:
@@ -46,20 +49,6 @@ Result<Pipe> make_pipe() {
   ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
   return Pipe{Fd(fds[0]), Fd(fds[1])};
 }
-
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-};
 
 // Kills and reaps the child's process group unless the child was reaped already.
 class Child {
@@ -103,38 +92,73 @@ int exit_code_of(int status) {
   return -1;
 }
 
-Result<pid_t> spawn(const ProcessCommand& command, int out_fd, int err_fd) {
-  SpawnSetup setup;
-  posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&setup.actions, out_fd, 1);
-  posix_spawn_file_actions_adddup2(&setup.actions, err_fd, 2);
-  sigset_t no_signals, defaults;
-  sigemptyset(&no_signals);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGTERM);
-  posix_spawnattr_setsigmask(&setup.attr, &no_signals);
-  posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-  posix_spawnattr_setpgroup(&setup.attr, 0);
-  posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+// Places `fd` on `target` in the child; a descriptor already there only loses its close-on-exec.
+void place(int fd, int target) {
+  if (fd == target) {
+    ::fcntl(fd, F_SETFD, 0);
+  } else {
+    ::dup2(fd, target);
+  }
+}
 
+// The child's side of the fork, up to exec: only async-signal-safe calls, nothing allocated. The
+// child asks for SIGKILL when the thread that started it goes away, which covers a forced end of
+// the whole program (the starting thread waits for the child for as long as it runs).
+[[noreturn]] void become_child(const char* program, char* const* argv, pid_t parent, int out_fd, int err_fd,
+                               int report_fd) {
+  ::setpgid(0, 0);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);  // the parent was gone before the request took hold
+  int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null_fd >= 0) place(null_fd, 0);
+  place(out_fd, 1);
+  place(err_fd, 2);
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM}) ::signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(program, argv, environ);
+  int failure = errno;
+  (void)!::write(report_fd, &failure, sizeof failure);
+  ::_exit(127);
+}
+
+Result<pid_t> spawn(const ProcessCommand& command, int out_fd, int err_fd) {
   std::string program = command.program.string();
+  std::vector<std::string> args = command.args;
   std::vector<char*> argv;
   argv.push_back(program.data());
-  std::vector<std::string> args = command.args;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
-  if (rc != 0) return error(std::strerror(rc));
+  // The child reports a failed exec through this pipe; a successful exec closes it empty.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return error(std::strerror(errno));
+  Fd report_read(report[0]), report_write(report[1]);
+  const pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid < 0) return error(std::strerror(errno));
+  if (pid == 0) become_child(program.c_str(), argv.data(), parent, out_fd, err_fd, report_write.get());
+  ::setpgid(pid, pid);  // also here, so the group exists before anyone signals it
+  report_write.reset();
+
+  int failure = 0;
+  ssize_t n;
+  while ((n = ::read(report_read.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
+  }
+  if (n == static_cast<ssize_t>(sizeof failure)) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return error(std::strerror(failure));
+  }
   return pid;
 }
 
 }  // namespace
 
-Result<RunOutcome> run_process(const ProcessCommand& command, std::optional<std::chrono::milliseconds> limit) {
+Result<RunOutcome> run_process(const ProcessCommand& command, std::optional<std::chrono::milliseconds> limit,
+                               const std::function<bool()>& stop) {
   using Clock = std::chrono::steady_clock;
   const auto started = Clock::now();
   auto out_pipe = make_pipe();
@@ -164,23 +188,28 @@ Result<RunOutcome> run_process(const ProcessCommand& command, std::optional<std:
     }
     if (limit && Clock::now() - started > *limit) {
       child.kill_and_reap();
-      return RunOutcome{true, {}};
+      return RunOutcome{true, false, {}};
+    }
+    if (stop && stop()) {
+      child.kill_and_reap();
+      return RunOutcome{false, true, {}};
     }
     pollfd fds[2];
     nfds_t count = 0;
     if (out_open) fds[count++] = {out_pipe->read.get(), POLLIN, 0};
     if (err_open) fds[count++] = {err_pipe->read.get(), POLLIN, 0};
     if (count == 0) {
-      // Both pipes closed: only the exit is left to wait for, blocking when there is no limit.
-      if (!limit && ::waitpid(child.pid(), &status, 0) == child.pid()) {
+      // Both pipes closed: only the exit is left to wait for, blocking when nothing else is watched.
+      if (!limit && !stop && ::waitpid(child.pid(), &status, 0) == child.pid()) {
         child.reaped();
         outcome.run.exit_code = exit_code_of(status);
         return outcome;
       }
-      if (limit) ::usleep(1'000);
+      ::usleep(kWatchInterval.count() * 1000);
       continue;
     }
-    if (::poll(fds, count, 50) < 0 && errno != EINTR) return error(std::strerror(errno));
+    if (::poll(fds, count, static_cast<int>(kWatchInterval.count())) < 0 && errno != EINTR)
+      return error(std::strerror(errno));
     if (out_open) out_open = drain(out_pipe->read.get(), outcome.run.out);
     if (err_open) err_open = drain(err_pipe->read.get(), outcome.run.err);
   }

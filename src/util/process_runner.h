@@ -1,10 +1,11 @@
-// Child processes without a shell: posix_spawn into a process group of their own, standard input
+// Child processes without a shell: started into a process group of their own, standard input
 // from /dev/null, both output streams captured in full. The pipes are drained while waiting, so a
 // child that writes more than a pipe holds never stalls; a time limit kills the whole group.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,14 +29,19 @@ struct FinishedRun {
 
 struct RunOutcome {
   bool timed_out = false;  // killed at the limit; `run` is then empty
+  bool stopped = false;    // killed because `stop` asked for it; `run` is then empty
   FinishedRun run;
 };
 
 // The outcome, or the operating system's error text when the program could not be started (for
 // example "No such file or directory", "Permission denied", "Exec format error") or waited for.
 // Without a limit it waits as long as the child runs; with one, only a run longer than the limit
-// is killed (exactly the limit does not count).
+// is killed (exactly the limit does not count). `stop`, when given, is asked every few tens of
+// milliseconds; once it answers true the child's whole process group is killed (the program is
+// quitting). The child is also killed should the calling thread end first, even by a forced end of
+// the whole program, so no child outlives it.
 Result<RunOutcome> run_process(const ProcessCommand& command,
-                               std::optional<std::chrono::milliseconds> limit = std::nullopt);
+                               std::optional<std::chrono::milliseconds> limit = std::nullopt,
+                               const std::function<bool()>& stop = {});
 
 }  // namespace util

@@ -68,7 +68,8 @@ Result<std::string> sha256_file_hex(const std::filesystem::path& path) {
   return hex_lower(finish(ctx.get()));
 }
 
-Result<std::string> copy_file_sha256_hex(const std::filesystem::path& source, const std::filesystem::path& target) {
+Result<std::string> copy_file_sha256_hex(const std::filesystem::path& source, const std::filesystem::path& target,
+                                         const std::function<bool()>& stop) {
   std::unique_ptr<std::FILE, FileClose> in(std::fopen(source.c_str(), "rb"));
   if (!in) return error(std::strerror(errno));
   std::unique_ptr<std::FILE, FileClose> out(std::fopen(target.c_str(), "wb"));
@@ -76,6 +77,7 @@ Result<std::string> copy_file_sha256_hex(const std::filesystem::path& source, co
   auto ctx = new_sha256();
   std::vector<char> block(1 << 20);
   for (;;) {
+    if (stop && stop()) return error(kCopyStoppedText);
     std::size_t n = std::fread(block.data(), 1, block.size(), in.get());
     if (n > 0) {
       EVP_DigestUpdate(ctx.get(), block.data(), n);

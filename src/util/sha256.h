@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,11 @@ Result<std::string> sha256_file_hex(const std::filesystem::path& path);
 
 // Copies `source` to `target` (created, or emptied first) in one pass and gives the lower-case
 // hexadecimal SHA-256 of exactly the bytes written, so a source that changes meanwhile cannot leave
-// a copy other than what was hashed. The operating system's text on failure.
-Result<std::string> copy_file_sha256_hex(const std::filesystem::path& source, const std::filesystem::path& target);
+// a copy other than what was hashed. The operating system's text on failure. `stop`, when given, is
+// asked before each block; once it answers true the copy ends with kCopyStoppedText (the caller
+// removes what was written).
+inline constexpr const char* kCopyStoppedText = "The copy was stopped.";
+Result<std::string> copy_file_sha256_hex(const std::filesystem::path& source, const std::filesystem::path& target,
+                                         const std::function<bool()>& stop = {});
 
 }  // namespace util

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "support/engine_fixture.h"
 #include "util/atomic_file.h"
@@ -181,6 +182,64 @@ TEST(ImportModel, LeavesADownloadsPartialFileAlone) {
   std::ifstream in(f.models() / "ggml-tiny.bin.partial", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), half);
 }
+
+// An import that a quit interrupts (ask number `stop_at` of the import's stop checks answers true)
+// leaves the model installed before it usable and unchanged, keeps the selection, and leaves no copy.
+// The new model spans three copy blocks (the last one short): asks 1 to 3 come before each block
+// read, ask 4 after the whole copy was checked and just before it takes the installed file's name.
+struct Interruption {
+  const char* name;
+  int stop_at;  // 0: never
+  bool copy_whole_when_stopped;
+};
+
+class ImportInterrupted : public testing::TestWithParam<Interruption> {};
+
+TEST_P(ImportInterrupted, KeepsTheInstalledModelUntilTheNewOneReplacesIt) {
+  const auto& c = GetParam();
+  EngineFixture f;
+  constexpr std::size_t kSize = (3u << 20) - 7;
+  const std::string old_model = model_bytes(kSize, 'q'), new_model = model_bytes(kSize, 'n');
+  f.set_row("tiny", kSize, new_model);
+  write_file(f.models() / "ggml-tiny.bin", old_model);
+  write_file(f.home() / "selected-model.txt", "base");
+  auto source = f.temp.path() / "download" / "tiny.bin";
+  write_file(source, new_model);
+
+  int asks = 0;
+  std::optional<std::uintmax_t> copied_when_stopped;
+  f.ctx.quitting = [&] {
+    if (++asks != c.stop_at) return false;
+    std::error_code ec;
+    copied_when_stopped = fs::file_size(f.models() / "ggml-tiny.bin.import", ec);
+    if (ec) copied_when_stopped = 0;
+    return true;
+  };
+  auto result = engine::import_quiren_model(f.ctx, "tiny", source);
+
+  std::ifstream in(f.models() / "ggml-tiny.bin", std::ios::binary);
+  const std::string installed(std::istreambuf_iterator<char>(in), {});
+  EXPECT_FALSE(fs::exists(f.models() / "ggml-tiny.bin.import"));
+  if (c.stop_at == 0) {
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_TRUE(installed == new_model) << "the new model did not replace the old one";
+    EXPECT_EQ(engine::read_selected_model_id(f.ctx), "tiny");
+    return;
+  }
+  ASSERT_FALSE(result);
+  ASSERT_TRUE(copied_when_stopped) << "the import never asked a " << c.stop_at << "th time";
+  EXPECT_EQ(*copied_when_stopped == kSize, c.copy_whole_when_stopped) << *copied_when_stopped;
+  EXPECT_TRUE(installed == old_model) << "the installed model changed";
+  EXPECT_EQ(engine::installed_model_file(f.ctx, "tiny"), f.models() / "ggml-tiny.bin");
+  EXPECT_EQ(engine::read_selected_model_id(f.ctx), "base");
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, ImportInterrupted,
+                         testing::Values(Interruption{"not_interrupted", 0, false},
+                                         Interruption{"before_the_copy", 1, false},
+                                         Interruption{"during_the_copy", 3, false},
+                                         Interruption{"between_copy_and_rename", 4, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FreeSpace, MessageNamesEverythingInOrder) {
   engine::ModelCatalogRow small{"small", "Small"};

@@ -278,6 +278,24 @@ INSTANTIATE_TEST_SUITE_P(
                     GpuFailure{"loader-fail", "GPU engine could not start (exit code: 127); CPU fallback selected."},
                     GpuFailure{"plain-error", nullptr}));
 
+// A quit during the GPU run ends it with its helper; the stop is no GPU failure: nothing falls back,
+// no profile is written, and the temporary files go.
+TEST_F(Transcribe, QuitEndsTheEngineRunWithoutAFallback) {
+  auto program = gpu("stall");
+  auto cpu_program = cpu("ok");
+  std::optional<std::pair<pid_t, pid_t>> pids;
+  f.ctx.quitting = [&] { return (pids = testing_support::fake_engine_pids(program)).has_value(); };
+  auto result = engine::transcribe_quiren(f.ctx, request);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), engine::kEngineStoppedText);
+  ASSERT_TRUE(pids);
+  EXPECT_TRUE(testing_support::process_gone(pids->first));
+  EXPECT_TRUE(testing_support::eventually([&] { return testing_support::process_gone(pids->second); }));
+  EXPECT_FALSE(fs::exists(cpu_program.string() + ".args")) << "the CPU build ran after the quit";
+  EXPECT_FALSE(profile());
+  EXPECT_TRUE(work_folder_empty());
+}
+
 TEST_F(Transcribe, NothingOfTheFailedGpuRunIsRead) {
   gpu("gpu-partial");
   cpu("stdout-only");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "support/loopback_http_server.h"
 
 namespace {
@@ -163,6 +166,34 @@ TEST_F(NimbraRelay, SilentServerTimesOut) {
   auto result = engine::nimbra_transcription_request(request_to(base()), settings);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), kTimedOut);
+}
+
+// A quit while the server says nothing ends the request at once rather than at the total limit.
+TEST_F(NimbraRelay, QuitEndsARequestTheServerNeverAnswers) {
+  auto silent = reply(200, "OK");
+  silent.silent = true;
+  server.script(kPath, {silent});
+  std::atomic<bool> quitting{false};
+  settings.cancel = &quitting;
+  settings.total_limit = std::chrono::minutes(2);  // far beyond the test's own time-out
+  std::thread quit([&] {
+    while (server.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    quitting.store(true);
+  });
+  auto result = engine::nimbra_transcription_request(request_to(base()), settings);
+  quit.join();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), kOther);
+}
+
+TEST_F(NimbraRelay, NothingIsSentOnceQuitting) {
+  server.script(kPath, {reply(200, "OK", "{}")});
+  std::atomic<bool> quitting{true};
+  settings.cancel = &quitting;
+  auto result = engine::nimbra_transcription_request(request_to(base()), settings);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), kOther);
+  EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(NimbraRelay, RefusedConnectionCannotReach) {

@@ -13,10 +13,13 @@
 //   loader-fail   prints the dynamic loader's missing-library message, exits 127
 //   crash         ends by SIGSEGV
 //   sleep         sleeps 3 s, then behaves like ok
+//   stall         starts a helper child (like an engine's own worker) and both sleep for ten
+//                 minutes; "<program>.pids" names the engine's and the helper's process ids
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -47,6 +50,24 @@ void flood(std::FILE* stream) {
   std::fflush(stream);
 }
 
+// Written under a temporary name and renamed, so a reader never sees half of it.
+void write_pids(const std::string& program, pid_t helper) {
+  const std::string file = program + ".pids";
+  std::ofstream(file + ".tmp") << ::getpid() << ' ' << helper << '\n';
+  std::rename((file + ".tmp").c_str(), file.c_str());
+}
+
+[[noreturn]] void stall(const std::string& program) {
+  pid_t helper = ::fork();
+  if (helper == 0) {
+    ::sleep(600);
+    ::_exit(0);
+  }
+  write_pids(program, helper);
+  ::sleep(600);
+  std::exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +78,7 @@ int main(int argc, char** argv) {
   const std::string behaviour = base_name(argv[0]);
   const std::string base = output_base(argc, argv);
 
+  if (behaviour == "stall") stall(argv[0]);
   if (behaviour == "sleep") std::this_thread::sleep_for(std::chrono::seconds(3));
   if (behaviour == "large-output") {
     flood(stdout);

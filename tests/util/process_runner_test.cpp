@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -45,6 +47,45 @@ TEST(ProcessRunner, SignalDeathReadsAs128PlusTheSignal) {
   auto outcome = util::run_process({link_fake_engine(dir.path(), "crash"), {}});
   ASSERT_TRUE(outcome) << outcome.error();
   EXPECT_EQ(outcome->run.exit_code, 128 + 11);
+}
+
+// A quit ends the engine with everything it started, whichever of its processes is still running.
+TEST(ProcessRunner, StopKillsTheChildsWholeProcessGroup) {
+  testing_support::TempDir dir;
+  auto program = link_fake_engine(dir.path(), "stall");
+  std::optional<std::pair<pid_t, pid_t>> pids;
+  auto outcome = util::run_process({program, {}}, std::nullopt, [&] {
+    pids = testing_support::fake_engine_pids(program);
+    return pids.has_value();  // stop as soon as both processes run
+  });
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_TRUE(outcome->stopped);
+  EXPECT_FALSE(outcome->timed_out);
+  ASSERT_TRUE(pids);
+  EXPECT_TRUE(testing_support::process_gone(pids->first));
+  EXPECT_TRUE(testing_support::eventually([&] { return testing_support::process_gone(pids->second); }))
+      << "the engine's helper outlived the stop";
+}
+
+// Killed with SIGKILL, the caller cannot clean up; the child must still not outlive it.
+TEST(ProcessRunner, ChildDoesNotOutliveAForcedEndOfItsCaller) {
+  testing_support::TempDir dir;
+  auto program = link_fake_engine(dir.path(), "stall");
+  pid_t caller = ::fork();
+  ASSERT_GE(caller, 0);
+  if (caller == 0) {
+    (void)util::run_process({program, {}});
+    ::_exit(0);
+  }
+  std::optional<std::pair<pid_t, pid_t>> pids;
+  bool started =
+      testing_support::eventually([&] { return (pids = testing_support::fake_engine_pids(program)).has_value(); });
+  ::kill(caller, SIGKILL);
+  ::waitpid(caller, nullptr, 0);
+  ASSERT_TRUE(started) << "the stalled engine never wrote its process ids";
+  EXPECT_TRUE(testing_support::eventually([&] { return testing_support::process_gone(pids->first); }))
+      << "the engine outlived the program that started it";
+  ::kill(-pids->first, SIGKILL);  // the helper has no such guard; it is this test's to end
 }
 
 struct StartFailure {
