@@ -105,12 +105,14 @@ uint64_t ClipboardRestoreState::schedule(ClipboardMarker previous_marker, Clipbo
 }
 
 void ClipboardRestoreState::restore(platform::Clipboard& clipboard, uint64_t token) {
+  std::lock_guard turn(turn_);
   auto slot = pending_.lock();
   if (!slot || !**slot || (**slot)->token != token) return;
   restore_locked(clipboard, **slot);
 }
 
 void ClipboardRestoreState::restore_now(platform::Clipboard& clipboard) {
+  std::lock_guard turn(turn_);
   auto slot = pending_.lock();
   if (!slot || !**slot) return;
   restore_locked(clipboard, **slot);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,19 +55,24 @@ struct PendingClipboardRestore {
   uint64_t token = 0;
 };
 
-// The pending restore slot and the generation counter. The application has one (process_wide());
-// tests make their own.
+// The pending restore slot, the generation counter and the clipboard's turn. The application has
+// one (process_wide()); tests make their own.
 class ClipboardRestoreState {
  public:
+  // Held by each clipboard command from its first read to its last write, and taken by both
+  // restores, so that a restore never falls between a paste's read and its write.
+  std::mutex& turn() { return turn_; }
+
   std::optional<PendingClipboardRestore> peek();
   void cancel();
   // Fills the slot (replacing any earlier record) under a fresh token, which it returns.
   uint64_t schedule(ClipboardMarker previous_marker, ClipboardMarker pasted_marker, ClipboardSnapshot previous);
   // The timed restore: only the pending record carrying `token`, only while the clipboard still
-  // holds the pasted text.
+  // holds the pasted text. Takes the turn.
   void restore(platform::Clipboard& clipboard, uint64_t token);
   // Carries out whatever restore is pending now, whatever its token: used when the program quits
-  // before the timer fires, so the user's clipboard is not lost.
+  // before the timer fires, so the user's clipboard is not lost. Takes the turn, so a paste still
+  // running is waited for and the restore it scheduled is carried out too.
   void restore_now(platform::Clipboard& clipboard);
 
   static ClipboardRestoreState& process_wide();
@@ -74,6 +80,7 @@ class ClipboardRestoreState {
  private:
   void restore_locked(platform::Clipboard& clipboard, std::optional<PendingClipboardRestore>& slot);
 
+  std::mutex turn_;
   util::PoisonLock<std::optional<PendingClipboardRestore>> pending_;
   std::atomic<uint64_t> generation_{0};
 };

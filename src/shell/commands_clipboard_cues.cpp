@@ -37,20 +37,15 @@ capture::Cue to_cue(records::SoundCue cue) {
 
 records::ClipboardMarker to_record(const capture::ClipboardMarker& m) { return {m.kind, m.signature}; }
 
-// Held by each clipboard command and restore from its first read to its last write.
-std::mutex& clipboard_turn() {
-  static std::mutex turn;
-  return turn;
-}
+// Held by each clipboard command from its first read to its last write; the restores take it too.
+std::mutex& clipboard_turn() { return capture::ClipboardRestoreState::process_wide().turn(); }
 
 void schedule_clipboard_restore(const App& app, uint64_t token) {
   auto timer = std::make_shared<asio::steady_timer>(app.runtime().executor(), std::chrono::seconds(2));
   timer->async_wait([timer, &app, token](const asio::error_code& failed) {
-    if (failed) return;  // the runtime is shutting down; the exit path restores instead
-    app.runtime().spawn_blocking([&app, token] {
-      std::lock_guard turn(clipboard_turn());
-      capture::ClipboardRestoreState::process_wide().restore(app.clipboard(), token);
-    });
+    if (failed) return;  // the runtime is shutting down; the quit restores instead
+    app.runtime().spawn_blocking(
+        [&app, token] { capture::ClipboardRestoreState::process_wide().restore(app.clipboard(), token); });
   });
 }
 

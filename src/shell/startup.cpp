@@ -85,10 +85,20 @@ util::Status setup(const App& app, const SetupSteps& steps) {
   return {};
 }
 
+void quit_program(const App& app, int exit_code) {
+  app.state().lifecycle.quitting.store(true);
+  app.state().downloads.cancel_all();
+  app.runtime().spawn_blocking([&app, exit_code] {
+    capture::ClipboardRestoreState::process_wide().restore_now(app.clipboard());
+    app.desktop().exit(exit_code);
+  });
+}
+
 RunEnd shut_down(const App& app, int exit_code) {
   app.state().lifecycle.quitting.store(true);  // the update and connection checks' transfers end
   app.state().downloads.cancel_all();
-  // A paste's restore still waiting for its timer is carried out now, or the user's clipboard is lost.
+  // Normally the quit has restored already; a loop ended otherwise may still have a restore waiting
+  // for its timer, which is carried out now, or the user's clipboard is lost.
   capture::ClipboardRestoreState::process_wide().restore_now(app.clipboard());
   app.runtime().shutdown();
   capture::stop_sound_cues();

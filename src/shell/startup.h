@@ -38,6 +38,13 @@ struct RunEnd {
   std::optional<std::vector<std::string>> restart_with;
 };
 
+// The program's quit (the tray's quit item, an installed update's restart): every background wait is
+// told at once (downloads, checks, cloud requests, engine runs, imports), then, on the blocking pool,
+// a pending clipboard restore is carried out while the event loop still runs (the clipboard may be
+// the program's own page's, which only the loop can serve), and then the loop ends with `exit_code`.
+// Any thread.
+void quit_program(const App& app, int exit_code);
+
 // What follows the event loop, in order: everything that could outlast the quit is cancelled
 // (downloads, update and connection checks), a pending clipboard restore is carried out, and the
 // pools and helper threads are joined, so nothing still runs when the services go away.

@@ -1,10 +1,11 @@
 // The status item is stored once, when the tray is made; before that, or when no tray could be
-// made, setting the status changes nothing and still succeeds. Quitting sets `quitting` before the
-// exit so that the close hook lets the windows go.
+// made, setting the status changes nothing and still succeeds. Quitting sets `quitting` at once, so
+// that the close hook lets the windows go and every background wait ends.
 #include "shell/tray.h"
 
 #include <vector>
 
+#include "shell/startup.h"
 #include "shell/windows.h"
 #include "util/utf8.h"
 
@@ -60,8 +61,7 @@ void on_tray_menu_event(const App& app, const std::string& item_id) {
     app.emit_to("main", "companion-hide-requested", "null");
     hide_window(app, "companion");
   } else if (item_id == "quit") {
-    app.state().lifecycle.quitting.store(true, std::memory_order_seq_cst);
-    app.desktop().exit(0);
+    quit_program(app, 0);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/program_install.h"
 #include "shell/restart_marker.h"
+#include "shell/startup.h"
 
 namespace shell {
 namespace {
@@ -115,11 +116,10 @@ util::Status updater_install(const App& app) {
   write_restart_marker(app.env(), app.folders(), app.clock());
   if (auto installed = updater->download_and_install(**found); !installed)
     return util::error("Install failed: " + installed.error());
-  // The restart follows the normal shutdown (a pending clipboard restore, the recorder stopped, the
-  // clipboard handed over), which runs once the main loop has ended.
-  app.state().lifecycle.quitting.store(true);
+  // The restart follows the normal quit and shutdown (a pending clipboard restore, the recorder
+  // stopped, the clipboard handed over).
   app.state().lifecycle.restart_requested.store(true);
-  app.desktop().post_to_main([&app] { app.desktop().exit(0); });
+  quit_program(app, 0);
   return {};
 }
 

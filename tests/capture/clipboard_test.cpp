@@ -108,7 +108,7 @@ TEST(Paste, SendsCtrlVAndSchedulesTheRestore) {
 
 TEST(Paste, HtmlIsRestoredWithItsTextAlternative) {
   Devices d;
-  d.clipboard.text = "plain";
+  d.clipboard.set_text("plain");
   d.clipboard.html =
       "<html><head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"></head><body>"
       "</body></html>";

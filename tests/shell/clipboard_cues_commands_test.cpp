@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
 #include <memory>
 #include <thread>
 
@@ -14,6 +13,7 @@
 #include "platform/fake/fake_keyboard.h"
 #include "shell/invoke_handler.h"
 #include "support/app_fixture.h"
+#include "support/main_loop_clipboard.h"
 
 namespace {
 
@@ -38,6 +38,19 @@ struct ClipboardCueCommands : ::testing::Test {
       if (f.desktop.run_pending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return *answer;
   }
+
+  // Waits for the paste's restore through the clipboard_marker command: a command takes the
+  // clipboard's turn, as the restore does, so once it sees the restored text the restore is over
+  // and has nothing more to do with the clipboard. The clipboard is never read behind its back.
+  bool restored(const shell::App& app, const std::string& text) {
+    const std::string wanted =
+        R"({"kind":"text","signature":")" + capture::content_signature("text", text).signature + R"("})";
+    for (int i = 0; i < 500; ++i) {
+      if (call(app, "clipboard_marker", "{}").text == wanted) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
 };
 
 TEST_F(ClipboardCueCommands, MarkerAnswers) {
@@ -53,33 +66,13 @@ TEST_F(ClipboardCueCommands, PasteWithAnArrayMarkerThenTheRestoreComesBack) {
   EXPECT_EQ(pasted.text, R"({"pasted":true,"copied":true,"method":"windows-sendinput"})");
   EXPECT_EQ(clipboard.text, "hello");
   // The restore waits on the runtime's timer, then runs on the blocking pool.
-  for (int i = 0; i < 10000 && clipboard.text != "abc"; ++i) {
-    if (f.desktop.run_pending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_EQ(clipboard.text, "abc");
+  EXPECT_TRUE(restored(f.app, "abc"));
 }
 
-// What the program's own pages copied is served by the main loop: a read answers only once the main
-// thread has run a task. The commands must wait for the clipboard off the main thread, or every
-// read times out and the clipboard counts as empty.
-class MainLoopOwnedClipboard : public platform::fake::FakeClipboard {
- public:
-  explicit MainLoopOwnedClipboard(platform::Desktop& desktop) : desktop_(desktop) {}
-  util::Result<std::string> read_text() override {
-    auto served = std::make_shared<std::promise<void>>();
-    auto answered = served->get_future();
-    desktop_.post_to_main([served] { served->set_value(); });
-    if (answered.wait_for(std::chrono::seconds(2)) != std::future_status::ready)
-      return util::error("The program that owns the clipboard did not answer.");
-    return FakeClipboard::read_text();
-  }
-
- private:
-  platform::Desktop& desktop_;
-};
-
+// What the program's own pages copied is served by the main loop: the commands must wait for the
+// clipboard off the main thread, or every read times out and the clipboard counts as empty.
 TEST_F(ClipboardCueCommands, AClipboardServedByTheMainLoopIsRead) {
-  MainLoopOwnedClipboard owned(f.desktop);
+  testing_support::MainLoopOwnedClipboard owned(f.desktop);
   platform::Services s = f.services();
   shell::App app({s.env, s.folders, s.clock, s.desktop, s.microphone, s.speaker, owned, s.keyboard, s.active_window,
                   s.launcher, s.program_install, s.hardware, s.tray},
@@ -88,10 +81,8 @@ TEST_F(ClipboardCueCommands, AClipboardServedByTheMainLoopIsRead) {
   EXPECT_EQ(call(app, "clipboard_marker", "{}").text, R"({"kind":"text","signature":"2b632b3c51fe3c6b"})");
   auto pasted = call(app, "paste_text", R"({"text":"hello","expectedClipboardMarker":["text","2b632b3c51fe3c6b"]})");
   EXPECT_EQ(pasted.text, R"({"pasted":true,"copied":true,"method":"windows-sendinput"})");
-  for (int i = 0; i < 10000 && owned.text != "abc"; ++i) {
-    if (f.desktop.run_pending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_EQ(owned.text, "abc");
+  EXPECT_TRUE(restored(app, "abc"));
+  f.runtime.shutdown();  // nothing may still reach `owned` once it goes
 }
 
 TEST_F(ClipboardCueCommands, PasteAnswers) {

@@ -10,6 +10,8 @@
 #include "shell/restart_marker.h"
 #include "shell/startup.h"
 #include "support/app_fixture.h"
+#include "support/eventually.h"
+#include "support/main_loop_clipboard.h"
 
 namespace {
 
@@ -188,6 +190,31 @@ TEST(ShutDown, RestoresThePendingClipboardAndHandsBackARestart) {
   auto end = shell::shut_down(f.app, 0);
   EXPECT_EQ(end.exit_code, 0);
   EXPECT_EQ(end.restart_with, f.env.argv);
+}
+
+// The quit restores a pending clipboard while the main loop still runs: the clipboard may be the
+// program's own page's, which only the loop can serve. The loop here runs until the quit ends it.
+TEST(Quit, RestoresTheClipboardBeforeTheLoopEnds) {
+  AppFixture f;
+  testing_support::MainLoopOwnedClipboard owned(f.desktop);
+  platform::Services s = f.services();
+  shell::App app({s.env, s.folders, s.clock, s.desktop, s.microphone, s.speaker, owned, s.keyboard, s.active_window,
+                  s.launcher, s.program_install, s.hardware, s.tray},
+                 f.app.engine(), f.context, f.state, f.runtime);
+  owned.set_text("pasted");
+  auto& restore = capture::ClipboardRestoreState::process_wide();
+  restore.schedule(capture::content_signature("text", "before"), capture::content_signature("text", "pasted"),
+                   capture::TextSnapshot{"before", std::nullopt});
+  shell::quit_program(app, 0);
+  EXPECT_TRUE(f.state.lifecycle.quitting.load()) << "background waits are told at once";
+  bool ended = testing_support::eventually([&] {
+    f.desktop.run_pending();
+    return f.desktop.exit_code.load() == 0;
+  });
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(owned.text, "before");
+  EXPECT_FALSE(restore.peek());
+  f.runtime.shutdown();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/fake/fake_tray.h"
 #include "shell/tray.h"
 #include "support/command_runner.h"
+#include "support/eventually.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(Tray, QuitLetsWindowsCloseAndExitsWithZero) {
   ASSERT_TRUE(shell::create_tray(f.app));
   icon().on_menu_event("quit");
   EXPECT_TRUE(f.state.lifecycle.quitting.load());
-  EXPECT_EQ(f.desktop.exit_code, 0);
+  EXPECT_TRUE(testing_support::eventually([&] { return f.desktop.exit_code.load() == 0; }));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "shell/restart_marker.h"
 #include "shell/updater.h"
 #include "support/command_runner.h"
+#include "support/eventually.h"
 #include "support/loopback_server.h"
 #include "util/base64.h"
 #include "util/process_runner.h"
@@ -219,7 +220,7 @@ TEST_F(Updates, GoodSignatureReplacesTheProgramAndRestarts) {
   // The restart waits for the normal shutdown: the loop is ended from the main thread first.
   EXPECT_TRUE(f.state.lifecycle.restart_requested.load());
   EXPECT_TRUE(install.restarts.empty());
-  EXPECT_EQ(f.desktop.exit_code, 0);
+  EXPECT_TRUE(testing_support::eventually([&] { return f.desktop.exit_code.load() == 0; }));
   EXPECT_TRUE(f.desktop.events().empty()) << "install sends no event";
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);

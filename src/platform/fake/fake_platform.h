@@ -2,6 +2,7 @@
 // core asked of them and let a test set what they answer.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -58,7 +59,7 @@ class FakeDesktop : public Desktop {
   };
   std::map<std::string, Window, std::less<>> windows;
   std::vector<std::string> calls;  // "show main", "focus main", ...
-  int exit_code = -1;
+  std::atomic<int> exit_code{-1};  // set from whichever thread quits
 
   bool has_window(std::string_view label) override { return windows.find(label) != windows.end(); }
   void show(std::string_view label) override;
