@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -145,6 +146,78 @@ TEST(SingleInstance, MalformedLaunchIsDroppedAndTheListenerGoesOn) {
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(got->args.back(), "ok");
   EXPECT_EQ(inbox.count(), 1u);
+}
+
+// A local peer that sends a valid header and then its body a byte at a time.
+class TricklingPeer {
+ public:
+  explicit TricklingPeer(const fs::path& socket_path) : fd_(raw_connect(socket_path)) {
+    std::string whole = *encode_launch({{"parlune", std::string(2000, 'x')}, "/"});
+    EXPECT_EQ(send(fd_, whole.data(), kLaunchHeaderSize, MSG_NOSIGNAL), static_cast<ssize_t>(kLaunchHeaderSize));
+    thread_ = std::thread([this, body = whole.substr(kLaunchHeaderSize)] {
+      // At most 300 bytes in 30 s: far slower than any launch, far quicker than the test's limit.
+      for (std::size_t i = 0; i < 300 && !stop_.load(); ++i) {
+        if (send(fd_, &body[i], 1, MSG_NOSIGNAL) != 1) {
+          cut_ = true;
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      finished_ = !stop_.load();
+    });
+  }
+  ~TricklingPeer() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  // Waits until the peer stopped: cut off by the listener, or done trickling. Whether it was cut.
+  bool wait_until_stopped() {
+    thread_.join();
+    thread_ = std::thread([] {});
+    return cut_.load();
+  }
+  // Sent all its bytes without being cut off.
+  bool finished() const { return finished_.load(); }
+
+ private:
+  int fd_;
+  std::atomic<bool> stop_{false}, cut_{false}, finished_{false};
+  std::thread thread_;
+};
+
+// A trickling peer neither holds up a genuine launch nor keeps its connection past the deadline of
+// a whole message.
+TEST(SingleInstance, TricklingPeerDelaysNoOtherLaunchAndIsCutOff) {
+  TempFolder temp;
+  auto first = SingleInstance::claim(temp.path(), {{"parlune"}, "/"});
+  ASSERT_TRUE(first.listener);
+  Inbox inbox;
+  first.listener->start(inbox.sink());
+  TricklingPeer peer(first.listener->socket_path());
+
+  auto second = SingleInstance::claim(temp.path(), {{"parlune", "genuine"}, "/"});
+  EXPECT_EQ(second.role, SingleInstance::Role::forwarded);
+  auto got = inbox.wait_for(1);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->args.back(), "genuine");
+  EXPECT_FALSE(peer.finished()) << "the launch waited until the peer was done";
+  EXPECT_TRUE(peer.wait_until_stopped()) << "the listener let the peer trickle on";
+  EXPECT_EQ(inbox.count(), 1u);
+}
+
+// Ending the listener does not wait for a peer that is still sending.
+TEST(SingleInstance, EndingWithATricklingPeerConnected) {
+  TempFolder temp;
+  auto first = SingleInstance::claim(temp.path(), {{"parlune"}, "/"});
+  ASSERT_TRUE(first.listener);
+  Inbox inbox;
+  first.listener->start(inbox.sink());
+  TricklingPeer peer(first.listener->socket_path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the listener has accepted it
+  first.listener.reset();
+  EXPECT_TRUE(peer.wait_until_stopped());
+  EXPECT_EQ(inbox.count(), 0u);
 }
 
 TEST(SingleInstance, LeftoverSocketIsTakenOver) {

@@ -1,5 +1,7 @@
 // Single-instance socket. The listener runs on its own thread so that a slow or silent peer never
-// blocks the main loop; each connection gets a short receive time-out and a bounded message.
+// blocks the main loop. It serves every open connection at once from one poll, so a peer that
+// trickles its bytes delays nobody else; each whole message must arrive within one deadline from
+// its connection's acceptance, and ending the listener never waits for a peer.
 #include "platform/linux/single_instance.h"
 
 #include <fcntl.h>
@@ -11,10 +13,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace platform::linux_backend {
 namespace {
@@ -22,6 +27,10 @@ namespace {
 constexpr const char* kSocketName = "parlune.sock";
 constexpr const char* kLockName = "parlune.lock";
 constexpr int kIoTimeoutSeconds = 2;
+// A whole launch, header and body, from the moment its connection was accepted.
+constexpr std::chrono::milliseconds kMessageDeadline{2000};
+// Connections served at once; more wait in the socket's backlog until one ends.
+constexpr std::size_t kMaxConnections = 16;
 
 void log_line(const std::string& text) { std::fprintf(stderr, "[single-instance] %s\n", text.c_str()); }
 
@@ -56,18 +65,6 @@ bool write_all(int fd, const std::string& data) {
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool read_all(int fd, std::string& data, std::size_t size) {
-  data.resize(size);
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = recv(fd, data.data() + done, size - done, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
@@ -209,32 +206,94 @@ void SingleInstance::start(std::function<void(LaunchMessage)> on_launch) {
   thread_ = std::thread([this] { serve(); });
 }
 
-void SingleInstance::serve() {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One peer's launch as it arrives.
+struct Incoming {
+  int fd;
+  Clock::time_point deadline;
+  std::string data;                        // the header, then the header and body
+  std::size_t wanted = kLaunchHeaderSize;  // bytes of `data` the message needs in all
+};
+
+enum class Progress { more, whole, failed };
+
+// Reads what the peer has sent, never beyond the message.
+Progress take_available(Incoming& in) {
   for (;;) {
-    pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[1].revents) return;
-    if (!(fds[0].revents & POLLIN)) continue;
-    int connection = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) continue;
-    receive(connection);
-    close(connection);
+    char buffer[16384];
+    std::size_t room = std::min(sizeof buffer, in.wanted - in.data.size());
+    ssize_t n = recv(in.fd, buffer, room, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? Progress::more : Progress::failed;
+    if (n == 0) return Progress::failed;  // ended before the whole message
+    in.data.append(buffer, static_cast<std::size_t>(n));
+    if (in.data.size() < in.wanted) continue;
+    if (in.wanted > kLaunchHeaderSize) return Progress::whole;
+    auto size = decode_launch_header(in.data);
+    if (!size) return Progress::failed;
+    in.wanted = kLaunchHeaderSize + *size;
+    if (*size == 0) return Progress::whole;
   }
 }
 
-void SingleInstance::receive(int connection) {
+int millis_until(Clock::time_point when, Clock::time_point now) {
+  if (when <= now) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(when - now).count());
+}
+
+}  // namespace
+
+void SingleInstance::serve() {
+  std::vector<Incoming> open;
+  auto drop = [&open](std::size_t i) {
+    close(open[i].fd);
+    open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+  };
+  for (;;) {
+    const auto now = Clock::now();
+    for (std::size_t i = open.size(); i-- > 0;)
+      if (open[i].deadline <= now) drop(i);  // too slow: the whole message had its time
+    int timeout = -1;
+    for (const auto& in : open)
+      timeout = timeout < 0 ? millis_until(in.deadline, now) : std::min(timeout, millis_until(in.deadline, now));
+
+    std::vector<pollfd> fds{{wake_fd_, POLLIN, 0},
+                            {listen_fd_, static_cast<short>(open.size() < kMaxConnections ? POLLIN : 0), 0}};
+    for (const auto& in : open) fds.push_back({in.fd, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), timeout) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents) break;
+    for (std::size_t i = open.size(); i-- > 0;) {
+      if (!fds[i + 2].revents) continue;
+      Progress progress = take_available(open[i]);
+      if (progress == Progress::more) continue;
+      if (progress == Progress::whole) deliver(std::string_view(open[i].data).substr(kLaunchHeaderSize));
+      drop(i);
+    }
+    if (fds[1].revents & POLLIN)
+      if (int connection = accept_peer(); connection >= 0)
+        open.push_back(Incoming{connection, Clock::now() + kMessageDeadline, {}});
+  }
+  for (const auto& in : open) close(in.fd);
+}
+
+int SingleInstance::accept_peer() {
+  int connection = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (connection < 0) return -1;
   if (!peer_is_same_user(connection)) {
     log_line("refused a launch from another user");
-    return;
+    close(connection);
+    return -1;
   }
-  set_timeouts(connection);
-  std::string header, body;
-  if (!read_all(connection, header, kLaunchHeaderSize)) return;
-  auto size = decode_launch_header(header);
-  if (!size || !read_all(connection, body, *size)) return;
+  return connection;
+}
+
+void SingleInstance::deliver(std::string_view body) {
   auto launch = decode_launch_body(body);
   if (!launch) {
     log_line("refused a malformed launch");

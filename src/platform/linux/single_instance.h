@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "platform/linux/launch_message.h"
@@ -49,7 +50,8 @@ class SingleInstance {
  private:
   SingleInstance(int listen_fd, std::filesystem::path path, ino_t inode);
   void serve();
-  void receive(int connection);
+  int accept_peer();  // a connection of the same user, non-blocking, or -1
+  void deliver(std::string_view body);
 
   int listen_fd_;
   int wake_fd_;
