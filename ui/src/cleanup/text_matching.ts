@@ -1,6 +1,6 @@
 // Matching helpers shared by the cleanup rules. A "word character" here is an ASCII letter, digit
-// or underscore only, so the rules behave the same for every speech language; the dictionary's
-// own boundary test (below) is the one exception.
+// or underscore only, so the rules behave the same for every speech language; the user's own
+// terms (dictionary terms and snippet triggers) use the Unicode-aware boundary test below instead.
 
 const asciiWord = /[A-Za-z0-9_]/;
 const isAsciiWord = (ch: string | undefined) => ch !== undefined && asciiWord.test(ch);
@@ -14,11 +14,13 @@ export function escapeRegExp(literal: string): string {
   return literal.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 }
 
-// Letters, marks and digits of the alphabetic scripts count as word characters for dictionary terms,
-// so "café" or "Node.js" is found as a whole term. CJK and Hangul are left out: they are written
-// without blanks, and a Latin term inside such a text must still be found.
+// Letters, marks and digits of the alphabetic scripts count as word characters for the user's terms,
+// so "café" or "Node.js" is found as a whole term. Scripts written without blanks between words
+// (CJK, Thai, Lao, Khmer, Myanmar) and Hangul are left out: a term in them matches wherever it stands,
+// and a Latin term inside such a text must still be found.
 const termLetter = /[\p{L}\p{M}\p{N}_]/u;
-const unspacedScript = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Hangul}]/u;
+const unspacedScript =
+  /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Hangul}\p{Script=Thai}\p{Script=Lao}\p{Script=Khmer}\p{Script=Myanmar}]/u;
 function isTermLetter(ch: string | undefined): boolean {
   return ch !== undefined && termLetter.test(ch) && !unspacedScript.test(ch);
 }

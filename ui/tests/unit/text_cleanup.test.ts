@@ -3,8 +3,9 @@ import type { SpeechLanguage } from "../../src/bridge/native_types";
 import { finalizeTranscript, type FinalizeOptions, type TextCleanupSwitches } from "../../src/cleanup/finalize_transcript";
 import { detectSpeechLanguage, resolveSpeechLanguage } from "../../src/cleanup/language_detection";
 import type { DictationMode } from "../../src/cleanup/mode_format";
-import type { SnippetRule } from "../../src/cleanup/snippets";
+import { applySnippets, type SnippetRule } from "../../src/cleanup/snippets";
 import { countWords } from "../../src/cleanup/word_count";
+import { cleanTranscript } from "../../src/transcription/transcription_result";
 
 interface Case {
   name: string;
@@ -74,7 +75,6 @@ const cases: Case[] = [
   { name: "snippets chain in order", text: "sig", snippets: [{ trigger: "sig", replacement: "best regards" }, { trigger: "regards", replacement: "wishes" }], want: "best wishes." },
   { name: "snippet replacement patterns", text: "price", snippets: [{ trigger: "price", replacement: "$$5 ($&) $1" }], want: "$5 (Price) $1." },
   { name: "blank snippet trigger skipped", text: "hello", snippets: [{ trigger: "  ", replacement: "x" }], want: "Hello." },
-  { name: "CJK snippet needs ASCII word neighbours", text: "a地址b 地址", language: "zh", snippets: [{ trigger: "地址", replacement: "X" }], want: "aXb 地址。" },
   { name: "email with subject", text: "subject: lunch tomorrow.\n\nsee you there", mode: "email", want: "Subject: Lunch tomorrow\n\nSee you there." },
   { name: "email without a paragraph break has no subject", text: "subject lunch\nsee you", mode: "email", want: "Subject lunch\nSee you." },
   { name: "email paragraphs", text: "hi\n\n\n\nsee you", mode: "email", want: "Hi\n\nSee you." },
@@ -95,6 +95,26 @@ describe("finalizeTranscript", () => {
   });
 });
 
+// Triggers match where no letter or digit of a spaced script runs on from either edge; in a script
+// written without blanks they match wherever they stand.
+describe("snippet triggers on the terms' boundary", () => {
+  it.each([
+    { trigger: "café", text: "un café s'il vous plaît", want: "un X s'il vous plaît" },
+    { trigger: "café", text: "cafés", want: "cafés" },
+    { trigger: "école", text: "à l'école demain", want: "à l'X demain" },
+    { trigger: "über", text: "überall über alles", want: "überall X alles" },
+    { trigger: "c++", text: "i write c++ daily", want: "i write X daily" },
+    { trigger: "e.g.", text: "fruit, e.g. apples", want: "fruit, X apples" },
+    { trigger: "addr", text: "my addr2 and addr", want: "my addr2 and X" },
+    { trigger: "地址", text: "我的地址是 地址", want: "我的X是 X" },
+    { trigger: "住所", text: "住所を教えて", want: "Xを教えて" },
+    { trigger: "addr", text: "我的addr地址", want: "我的X地址" },
+    { trigger: "ที่อยู่", text: "ส่งที่อยู่ให้ฉัน", want: "ส่งXให้ฉัน" },
+  ])("$trigger in $text", ({ trigger, text, want }) => {
+    expect(applySnippets(text, [{ trigger, replacement: "X" }])).toBe(want);
+  });
+});
+
 describe("speech language", () => {
   it.each([
     ["obrigado por tudo", "pt"],
@@ -110,8 +130,21 @@ describe("speech language", () => {
     ["mañana", "es"],
     ["hello", "en"],
     ["   ", "en"],
+    // one borrowed word does not decide; words of the language together do
+    ["yes i think i'll send my résumé", "en"],
+    ["the café on the corner", "en"],
+    ["we met at the café after my résumé review", "en"],
+    ["je pense que le projet est prêt", "fr"],
+    ["ich glaube das Projekt ist fertig", "de"],
+    ["¡hola!", "es"],
+    ["la città è più bella di sera", "it"],
   ])("detects %j as %s", (text, language) => {
     expect(detectSpeechLanguage(text)).toBe(language);
+  });
+
+  it("repairs the English lone i of a sentence with one borrowed word", () => {
+    const cleaned = cleanTranscript("yes i think i'll send my résumé", { language: "auto", dictionary: [], snippets: [], mode: "message" });
+    expect(cleaned).toMatchObject({ language: "en", finalizedText: "Yes I think I'll send my résumé." });
   });
 
   it("uses the fallback and keeps a fixed setting", () => {
