@@ -229,7 +229,8 @@ export function AppRoot({ initialSettings }: { initialSettings?: AppSettings }) 
   }, []);
   useEffect(() => saveRootSettings(shellSettings), [shellSettings]);
   useEffect(() => modeStore.onSwitched(() => controller.modeSwitched()), [modeStore, controller]);
-  useEffect(() => controller.transcriptionModeChanged(), [mode.transcriptionMode, mode.nimbraLocked]);
+  // Only a real change of the mode lifts a blocked start; a lock or unlock that leaves it as it was does not.
+  useEffect(() => controller.transcriptionModeChanged(), [mode.transcriptionMode]);
   // Sends the first open and whatever waits in the outbox, if the user shares usage statistics.
   useEffect(() => void startUsageStats(analyticsEmitter()), []);
   useEffect(() => {
@@ -331,6 +332,7 @@ export function AppRoot({ initialSettings }: { initialSettings?: AppSettings }) 
                 local={localLines()}
                 engineReady={engineStatus.ready}
                 tiers={tierButtons(modelState.tiers, settings.selectedTier, models, engineStatus)}
+                tierChoiceBlocked={modelState.tierChoiceBlocked}
                 counter={counterLine(dictation.liveText, settings.language, hotkeys.hotkeyStatus, dictation.pasteStatus)}
                 companion={settings.companionEnabled ? settings : null}
                 onToggle={() => void controller.toggleDictation()}

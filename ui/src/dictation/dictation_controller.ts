@@ -76,6 +76,8 @@ interface ActiveDictation {
 
 const tierProfiles = { fast: "fast", medium: "balanced", slow: "quality" } as const;
 
+export const noSpeechText = "No speech was recognised.";
+
 // How long a stop that has not answered yet may keep the processing state off the screen.
 export const processingStateDelayMs = 50;
 
@@ -173,6 +175,10 @@ export class DictationController {
 
   private isBusy(): boolean {
     return this.isRecordingFlag || this.micStarting || this.startPendingFlag || this.activeDictation !== null;
+  }
+
+  private dictationInProgress(): boolean {
+    return this.isRecordingFlag || this.micStarting || this.activeDictation !== null;
   }
 
   private reportBusy(): void {
@@ -293,6 +299,8 @@ export class DictationController {
     this.set({ activeEngine: null });
   }
 
+  // Pastes the last transcript. A dictation in progress keeps its phase: the microphone may still
+  // be live, and the button, the tray and the companion must not call it done.
   async pasteLastTranscript(): Promise<void> {
     const text = this.lastTranscript();
     if (text.trim() === "") {
@@ -302,7 +310,7 @@ export class DictationController {
     try {
       const result = await this.deps.pasteText(text, null);
       this.set({
-        phase: "complete",
+        ...(this.dictationInProgress() ? {} : { phase: "complete" as const }),
         pasteStatus: result.pasted ? "Pasted last transcript" : "Copied last transcript",
         pasteOutcome: result.pasted ? "pasted" : "copied",
         statusMessage: result.pasted
@@ -329,7 +337,8 @@ export class DictationController {
     this.set({ phase: "idle", blockedReason: null, recordingStartedAt: null, statusMessage: "", pasteStatus: "", pasteOutcome: null });
   }
 
-  // Any change of the mode the next recording uses (also by the lock) lifts a blocked start.
+  // A change of `transcriptionMode` (also the lock's turn from Nimbra to Local) lifts a blocked start;
+  // the root calls this on the mode's changes only.
   transcriptionModeChanged(): void {
     if (this.state.phase !== "blocked" || this.isRecordingFlag || this.micStarting) return;
     this.set({ phase: "idle", blockedReason: null, recordingStartedAt: null, statusMessage: "" });
@@ -450,7 +459,19 @@ class DictationRun {
     }
     this.deps.trace?.("transcribed");
     if (this.d.engine === "local") this.deps.refreshEngineStatus();
+    if (result.finalizedText.trim() === "") {
+      this.nothingHeard();
+      return;
+    }
     await this.deliver(result, durationSeconds, marker);
+  }
+
+  // An empty transcript is a failed dictation, not an empty success: nothing is pasted or saved and
+  // the last transcript stays the one that paste-last offers.
+  private nothingHeard(): void {
+    const error = new Error(noSpeechText);
+    this.deps.reportUsage({ event: "dictation_failed", stage: "transcription", error, privacyMode: this.privacyMode, provider: this.provider });
+    this.showFailure(noSpeechText);
   }
 
   private durationSeconds(): number {
@@ -574,7 +595,10 @@ class DictationRun {
   }
 
   private failed(error: unknown): void {
-    const statusMessage = dictationFailureMessage(error, this.d.engine, this.deps.texts());
+    this.showFailure(dictationFailureMessage(error, this.d.engine, this.deps.texts()));
+  }
+
+  private showFailure(statusMessage: string): void {
     const live = this.c.state.liveText;
     this.c.set({
       phase: "error",

@@ -1,6 +1,8 @@
 // Page checks of the transcription mode picker, the Nimbra lock and the consent dialog in the web
 // preview: the dialog is modal (the rest of the page inert, focus kept and given back), Escape
 // declines, the consent and the lock are stored, and a locked Nimbra only opens its note.
+import { returningUserContext } from "./returning_user.mjs";
+
 const settingsKey = "parlune-settings-v4";
 
 export async function runModeChecks({ browser, origin, check, watch, expectEqual }) {
@@ -58,6 +60,32 @@ export async function runModeChecks({ browser, origin, check, watch, expectEqual
     expectEqual(await page.textContent(".engine-bubble strong"), "Nimbra is locked.", "locked note");
     expectEqual(await page.$(".consent-dialog"), null, "no dialog while locked");
     expectEqual(await page.getAttribute(nimbra, "aria-checked"), "false", "still Local");
+  });
+
+  // The root lifts a blocked start on a change of the mode only: a lock or an unlock that leaves
+  // the mode Local leaves the start blocked.
+  await check("a blocked Local start stays blocked through a lock and an unlock that keep the mode", async () => {
+    const c = await returningUserContext(browser);
+    const p = await c.newPage();
+    await p.goto(`${origin}/`);
+    const phase = async () => {
+      await p.click(".nav-button[aria-label='Dictation']");
+      return p.getAttribute(".capture-orbit", "data-phase");
+    };
+    await p.click("button[aria-label='Start dictation']");
+    await p.locator("h1", { hasText: "Settings" }).waitFor();
+    expectEqual(await phase(), "blocked", "blocked start");
+    await p.click(".engine-lock-button");
+    await p.click(".engine-bubble-actions >> text=Lock Nimbra");
+    await p.waitForSelector(`${nimbra}.is-locked`);
+    expectEqual(await phase(), "blocked", "after the lock");
+    await p.click(".nav-button[aria-label='Settings']");
+    await p.getByRole("navigation", { name: "Settings sections" }).getByRole("button", { name: "Privacy" }).click();
+    await p.getByRole("switch", { name: /Lock Nimbra/ }).click();
+    await p.getByRole("dialog").getByRole("button", { name: "Unlock" }).click();
+    await p.getByRole("dialog").waitFor({ state: "detached" });
+    expectEqual(await phase(), "blocked", "after the unlock");
+    await c.close();
   });
 
   await check("no policy violation and no error around the mode controls", async () => {

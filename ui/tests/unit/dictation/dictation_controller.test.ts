@@ -307,6 +307,27 @@ describe("failures of the stop", () => {
   });
 });
 
+describe("a transcript with no words", () => {
+  it.each([
+    { engine: "local", finalizedText: "" },
+    { engine: "local", finalizedText: " \n " },
+    { engine: "nimbra", finalizedText: "" },
+  ] as const)("from $engine ($finalizedText) pastes and saves nothing and keeps the last transcript", async ({ engine, finalizedText }) => {
+    const t = makeHarness({ settings: { transcriptionMode: engine, nimbraConsentAccepted: true } });
+    t.controller.setLastFinalizedText("Earlier words.");
+    t.h.answers.transcript = { ...t.h.answers.transcript, rawText: "", finalizedText };
+    await dictate(t);
+    expect(t.controller.state).toMatchObject({ phase: "error", statusMessage: "No speech was recognised.", liveText: "", pasteStatus: "", pasteOutcome: null, activeEngine: null });
+    expect([t.count("paste"), t.count("copy"), t.count("save")]).toEqual([0, 0, 0]);
+    expect(t.h.cues).toEqual(["start", "stop", "error"]);
+    expect(t.h.pushes.at(-1)).toMatchObject({ phase: "error", statusMessage: "No speech was recognised." });
+    expect(t.h.usage.map((u) => u.event)).toEqual(["recording_outcome", "dictation_failed"]);
+    expect(t.h.usage[1]).toMatchObject({ stage: "transcription" });
+    await t.controller.pasteLastTranscript();
+    expect(t.argsOf("paste")).toEqual(["Earlier words.", null]);
+  });
+});
+
 describe("paste and save outcomes", () => {
   const line = "Local transcription completed with balanced profile.";
   it.each([
@@ -414,6 +435,28 @@ describe("pasteLastTranscript", () => {
     await t.controller.pasteLastTranscript();
     expect(t.argsOf("paste")).toEqual([pasted, null]);
     expect(t.controller.state).toMatchObject({ phase: "complete", pasteStatus: "Pasted last transcript", pasteOutcome: "pasted", statusMessage: "Last transcript sent to the active app." });
+  });
+
+  // The microphone may still be live: the phase stays what the dictation made it.
+  it.each([
+    { moment: "while the microphone opens", held: ["startRecorder"], phase: "recording" },
+    { moment: "while recording", held: [], phase: "recording" },
+    { moment: "while transcribing", held: ["transcribeLocal"], phase: "processing" },
+  ] as const)("pastes $moment and leaves the phase alone", async ({ held, phase }) => {
+    const t = makeHarness();
+    t.controller.setLastFinalizedText("Earlier words.");
+    t.hold(...held);
+    void t.controller.beginDictation();
+    await settle();
+    if (phase === "processing") {
+      void t.controller.finishDictation();
+      await settle();
+    }
+    expect(t.controller.state.phase).toBe(phase);
+    await t.controller.pasteLastTranscript();
+    expect(t.argsOf("paste")).toEqual(["Earlier words.", null]);
+    expect(t.controller.state).toMatchObject({ phase, pasteStatus: "Pasted last transcript", statusMessage: "Last transcript sent to the active app." });
+    expect(t.controller.isRecording).toBe(phase === "recording");
   });
 
   it("says so when there is nothing to paste", async () => {
