@@ -58,8 +58,10 @@ export function useModelState(options: ModelStateOptions) {
       setTiers: (tiers) => put({ tiers }),
       selectedTier: () => shared.current.selectedTier,
       setSelectedTier: when((tier) => ((shared.current.selectedTier = tier), opts.current.setSelectedTier(tier))),
+      modelOperation: () => latestHeld.current.modelOperation,
       setModelOperation: (modelOperation) => put({ modelOperation }),
       setMessage: when((text) => opts.current.setStatusMessage(text)),
+      rerunStatus: () => latestHeld.current.rerunStatus,
       setRerun: (rerunStatus, rerunError) => put({ rerunStatus, rerunError }),
     };
     return ops.bridgeContext(shell);
@@ -90,7 +92,10 @@ export function useModelState(options: ModelStateOptions) {
     [ctx],
   );
   const { status, models, profile, selectedTier } = options;
-  return { ...held, status, models, profile, selectedTier, actions };
+  // While a model operation or the re-run is under way, every tier choice is disabled, and says why.
+  const busy = ops.modelWorkRunning(held.modelOperation, held.rerunStatus);
+  const tierChoiceBlocked = ops.tierChoiceBlockedReason(held.modelOperation, held.rerunStatus, models);
+  return { ...held, status, models, profile, selectedTier, busy, tierChoiceBlocked, actions };
 }
 
 export type ModelStateHandle = ReturnType<typeof useModelState>;

@@ -4,6 +4,10 @@
 // cancelled, failed or unverified never selects its model: only a ready status naming the model
 // counts as done. A tier change reports its download and measurement to the usage statistics, which
 // decide for themselves whether anything is sent.
+//
+// One operation at a time owns the model state: while one runs (its `modelOperation` is set, or the
+// re-run measures), every other request is refused before it changes anything, so a second click
+// can neither start a second download nor clear the state of the one still running.
 import { analyticsEmitter } from "../analytics/analytics_instance";
 import type { AnalyticsEvent } from "../analytics/analytics_schema";
 import * as bridge from "../bridge/commands";
@@ -25,8 +29,10 @@ export interface ModelShell {
   setTiers(tiers: RunnableTiers): void;
   selectedTier(): TierId;
   setSelectedTier(tier: TierId): void;
+  modelOperation(): string;
   setModelOperation(operation: string): void;
   setMessage(text: string): void;
+  rerunStatus(): RerunStatus;
   setRerun(status: RerunStatus, error: string): void;
 }
 
@@ -42,7 +48,6 @@ export type ModelCommands = Pick<
   | "benchmarkTier"
   | "finalizeCalibration"
   | "writeRunnableTiers"
-  | "rerunBenchmark"
 >;
 
 export type ModelUsageFields = { modelTier: TierId; modelId: string; errorCode?: "model_download_failed" };
@@ -66,6 +71,22 @@ export function bridgeContext(shell: ModelShell): ModelContext {
 }
 
 export const pausedText = "Download paused — resume it anytime from the model list.";
+
+// A model operation or the calibration re-run is under way.
+export function modelWorkRunning(operation: string, rerun: RerunStatus): boolean {
+  return operation !== "" || rerun === "measuring";
+}
+
+const shellBusy = (shell: ModelShell) => modelWorkRunning(shell.modelOperation(), shell.rerunStatus());
+
+// Why the tier choices are disabled, for the controls that offer them; empty while nothing runs.
+export function tierChoiceBlockedReason(operation: string, rerun: RerunStatus, models: ModelCatalogEntry[]): string {
+  if (operation.startsWith("download:"))
+    return `Tiers can be changed again when the download of ${modelLabel(operation.slice("download:".length), models)} has ended.`;
+  if (operation !== "") return "Tiers can be changed again when the current model change has ended.";
+  if (rerun === "measuring") return "Tiers can be changed again when the setup has finished measuring.";
+  return "";
+}
 
 // The selected catalogue row, else the engine's own model.
 export function currentModelId(shell: ModelShell): string {
@@ -116,6 +137,7 @@ async function fetchTierModel(ctx: ModelContext, tier: TierId, modelId: string):
 
 export async function switchTier(ctx: ModelContext, tier: TierId): Promise<void> {
   const { shell, commands } = ctx;
+  if (shellBusy(shell)) return;
   const previousTier = shell.selectedTier();
   const previousModel = currentModelId(shell);
   shell.setSelectedTier(tier);
@@ -130,11 +152,14 @@ export async function switchTier(ctx: ModelContext, tier: TierId): Promise<void>
     shell.setStatus({ ...shell.status(), modelId, modelName: modelLabel(modelId, shell.models()) });
     return;
   }
+  shell.setModelOperation(`select:${modelId}`);
   try {
     await storeStatus(ctx, await commands.selectQuirenModel(modelId));
   } catch (error) {
     shell.setSelectedTier(previousTier);
     shell.setMessage(errorText(error, "Failed to activate tier."));
+  } finally {
+    shell.setModelOperation("");
   }
 }
 
@@ -143,6 +168,7 @@ const actionCommand = (commands: ModelCommands, action: ModelAction) =>
 
 export async function runModelAction(ctx: ModelContext, action: ModelAction, modelId: string): Promise<void> {
   const { shell } = ctx;
+  if (shellBusy(shell)) return;
   shell.setModelOperation(`${action}:${modelId}`);
   shell.setMessage("");
   try {
@@ -165,6 +191,7 @@ export async function runModelAction(ctx: ModelContext, action: ModelAction, mod
 
 export async function importLocalModel(ctx: ModelContext, modelId: string, path: string): Promise<void> {
   const { shell } = ctx;
+  if (shellBusy(shell)) return;
   const sourcePath = path.trim();
   if (!sourcePath) {
     shell.setMessage("Enter a local model file path to import.");
@@ -184,11 +211,13 @@ export async function importLocalModel(ctx: ModelContext, modelId: string, path:
   }
 }
 
+// Measures first: the stored calibration is replaced only by the complete new one, which
+// `finalize_calibration` writes, so a failed re-run leaves the tiers as they were.
 export async function rerunCalibration(ctx: ModelContext): Promise<void> {
   const { shell, commands } = ctx;
+  if (shellBusy(shell)) return;
   shell.setRerun("measuring", "");
   try {
-    await commands.rerunBenchmark();
     const medium = shell.tiers().medium;
     if (!isTierDownloaded(medium, shell.models())) throw new Error("Install a model first by picking a tier below.");
     const factor = await commands.benchmarkTier(medium.modelId);

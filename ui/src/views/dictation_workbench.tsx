@@ -31,6 +31,8 @@ interface Props {
   local: LocalSetup;
   engineReady: boolean;
   tiers: TierButton[] | null;
+  // Why the tiers cannot be changed now (a model operation runs); empty when they can.
+  tierChoiceBlocked: string;
   counter: string;
   // The companion's look while it is on; null hides the preview.
   companion: Pick<AppSettings, "companionAvatar" | "customCompanionAvatar" | "companionMotion"> | null;
@@ -93,7 +95,7 @@ export function DictationWorkbench(p: Props) {
         </div>
         <div class="capture-stage-bottom">
           {local && <LocalSetupStrip texts={texts.workbench} setup={p.local} />}
-          <TierSlot buttons={local ? p.tiers : null} onSwitch={p.onSwitchTier} />
+          <TierSlot buttons={local ? p.tiers : null} blockedReason={p.tierChoiceBlocked} onSwitch={p.onSwitchTier} />
         </div>
       </div>
       <WorkbenchFooter

@@ -7,13 +7,15 @@ export interface ModelCatalogProps {
   tiers: RunnableTiers;
   selectedModelId: string;
   modelOperation: string;
+  // A model operation or the calibration re-run is under way.
+  busy: boolean;
   onSelect: (modelId: string) => void;
   onDelete: (model: ModelCatalogEntry) => void;
   onDownload: (modelId: string) => void;
 }
 
 export function ModelCatalog(p: ModelCatalogProps) {
-  const busy = p.modelOperation !== "";
+  const busy = p.busy;
   return (
     <details class="advanced">
       <summary>Advanced — full model catalog</summary>

@@ -1,6 +1,7 @@
 // The model manager of Settings › Engine: tier cards, the recommendation, confirmations, the
 // running download, the full catalogue and the import row. Every control is disabled while a
-// model operation runs; the operations themselves belong to the main window's model state.
+// model operation or the re-run runs, and a line says why; the operations themselves belong to the
+// main window's model state.
 import { useEffect, useState } from "preact/hooks";
 import type { ModelStateHandle } from "../app/use_model_state";
 import { cancelQuirenDownload } from "../bridge/commands";
@@ -19,7 +20,7 @@ export function ModelManager({ actions, ...m }: ModelStateHandle) {
   const [confirmation, setConfirmation] = useState<Confirmation | null>(null);
   const [cancelling, setCancelling] = useState(false);
   const [failedId, setFailedId] = useState("");
-  const busy = m.modelOperation !== "";
+  const busy = m.busy;
   const downloadingId = m.modelOperation.startsWith("download:") ? m.modelOperation.slice("download:".length) : "";
   const progress = useModelDownloadProgress(downloadingId);
   const running = downloadingId !== "" && (progress.phase === "idle" || progress.phase === "downloading");
@@ -68,7 +69,8 @@ export function ModelManager({ actions, ...m }: ModelStateHandle) {
       {confirmation && texts && (
         <InlineConfirm title={texts.title} body={texts.body} confirmLabel={texts.confirm} onCancel={() => setConfirmation(null)} onConfirm={() => confirm(confirmation)} />
       )}
-      <div class="tier-card-row">
+      {m.tierChoiceBlocked && <p class="tier-choice-note" id="tier-choice-note">{m.tierChoiceBlocked}</p>}
+      <div class="tier-card-row" aria-describedby={m.tierChoiceBlocked ? "tier-choice-note" : undefined}>
         {tierIds.map((tier) => {
           const a = m.tiers[tier];
           return (
@@ -114,6 +116,7 @@ export function ModelManager({ actions, ...m }: ModelStateHandle) {
         tiers={m.tiers}
         selectedModelId={selectedModelId}
         modelOperation={m.modelOperation}
+        busy={busy}
         onSelect={(id) => void actions.runModelAction("select", id)}
         onDelete={(model) => setConfirmation({ kind: "delete", model })}
         onDownload={(id) => void actions.runModelAction("download", id)}

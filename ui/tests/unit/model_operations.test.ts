@@ -2,7 +2,16 @@ import { describe, expect, it, vi } from "vitest";
 import { isValidAnalyticsPayload } from "../../src/analytics/analytics_schema";
 import type { ModelCatalogEntry, QuirenStatus, RunnableTiers } from "../../src/bridge/native_types";
 import { previewModels, previewStatus } from "../../src/bridge/preview_values";
-import { importLocalModel, rerunCalibration, runModelAction, switchTier, type ModelCommands, type ModelContext, type RerunStatus } from "../../src/models/model_operations";
+import {
+  importLocalModel,
+  rerunCalibration,
+  runModelAction,
+  switchTier,
+  tierChoiceBlockedReason,
+  type ModelCommands,
+  type ModelContext,
+  type RerunStatus,
+} from "../../src/models/model_operations";
 import type { TierId } from "../../src/models/tiers";
 import { fakeAnalytics, settle } from "./analytics/fake_analytics";
 
@@ -24,6 +33,8 @@ function harness(
     status: status(options.current ?? "tiny"),
     models: catalogue(installed, options.current ?? "tiny"),
     tiers: options.tiers ?? tiersWith(installed),
+    // benchmark.json on the native side
+    stored: null as RunnableTiers | null,
     selectedTier: "medium" as TierId,
     operations: [] as string[],
     messages: [] as string[],
@@ -42,11 +53,15 @@ function harness(
     deleteQuirenModel: vi.fn(async () => status("")),
     importQuirenModel: vi.fn(async (id: string) => status(id)),
     benchmarkTier: vi.fn(async () => 1.5),
-    finalizeCalibration: vi.fn(async (factor: number, id: string) => ({ ...tiersWith([id]), medium: { modelId: id, realtimeFactor: factor, predicted: false, downloaded: true, withinBudget: true } })),
-    writeRunnableTiers: vi.fn(async () => {}),
-    rerunBenchmark: vi.fn(async () => {}),
+    finalizeCalibration: vi.fn(
+      async (factor: number, id: string) =>
+        (state.stored = { ...tiersWith([id]), medium: { modelId: id, realtimeFactor: factor, predicted: false, downloaded: true, withinBudget: true } }),
+    ),
+    writeRunnableTiers: vi.fn(async (tiers: RunnableTiers) => void (state.stored = tiers)),
     ...options.commands,
   };
+  // The native side's forgetting of the stored tiers, within reach should an operation call it.
+  const called = { ...commands, rerunBenchmark: vi.fn(async () => void (state.stored = null)) };
   const ctx: ModelContext = {
     shell: {
       status: () => state.status,
@@ -58,16 +73,18 @@ function harness(
       setTiers: (t) => (state.tiers = t),
       selectedTier: () => state.selectedTier,
       setSelectedTier: (t) => (state.selectedTier = t),
+      modelOperation: () => state.operations.at(-1) ?? "",
       setModelOperation: (op) => state.operations.push(op),
       setMessage: (m) => state.messages.push(m),
+      rerunStatus: () => state.rerun[0],
       setRerun: (s, e) => (state.rerun = [s, e]),
     },
-    commands,
+    commands: called,
     desktop: () => options.desktop ?? true,
     now: () => now,
     usage: options.usage ?? ((event) => state.usage.push(event)),
   };
-  return { state, commands, ctx };
+  return { state, commands: called, ctx };
 }
 
 describe("switchTier", () => {
@@ -77,7 +94,7 @@ describe("switchTier", () => {
     await switchTier(ctx, "medium");
     expect(commands.downloadQuirenModel).toHaveBeenCalledWith("small");
     expect(commands.finalizeCalibration).toHaveBeenCalledWith(1.5, "small");
-    expect(state.operations).toEqual(["download:small", ""]);
+    expect(state.operations).toEqual(["download:small", "", "select:small", ""]);
     expect(state.selectedTier).toBe("medium");
     expect(state.tiers.medium.realtimeFactor).toBe(1.5);
     expect(state.usage).toEqual(["model_download_started", "model_download_completed", "benchmark_completed"]);
@@ -211,8 +228,67 @@ describe("rerunCalibration", () => {
   it.each([
     ["the medium model deleted", harness({ installed: ["tiny"], tiers: tiersWith(["small"]) }), "Install a model first by picking a tier below."],
     ["a failing benchmark", harness({ installed: ["small"], commands: { benchmarkTier: async () => Promise.reject("Benchmark requires the desktop app runtime.") } }), "Benchmark requires the desktop app runtime."],
-  ])("fails with %s", async (_name, { state, ctx }, error) => {
+  ])("fails with %s and keeps the calibration it had", async (_name, { state, ctx }, error) => {
+    const before = state.tiers;
+    state.stored = before;
     await rerunCalibration(ctx);
     expect(state.rerun).toEqual(["error", error]);
+    expect([state.tiers, state.stored]).toEqual([before, before]);
+  });
+});
+
+// A download held open: one operation owns the model state until it answers.
+describe("while a model operation runs", () => {
+  function downloading() {
+    let finish: (status: QuirenStatus) => void = () => {};
+    const t = harness({
+      installed: ["tiny", "base"],
+      commands: { downloadQuirenModel: vi.fn(() => new Promise<QuirenStatus>((resolve) => (finish = resolve))) },
+    });
+    t.state.selectedTier = "fast";
+    void switchTier(t.ctx, "medium");
+    return { ...t, finish: (status: QuirenStatus) => finish(status) };
+  }
+
+  it.each([
+    ["the same tier again", (ctx: ModelContext) => switchTier(ctx, "medium")],
+    ["another tier", (ctx: ModelContext) => switchTier(ctx, "fast")],
+    ["a catalogue download", (ctx: ModelContext) => runModelAction(ctx, "download", "large-v3")],
+    ["a catalogue select", (ctx: ModelContext) => runModelAction(ctx, "select", "base")],
+    ["an import", (ctx: ModelContext) => importLocalModel(ctx, "base", "/tmp/ggml-base.bin")],
+    ["a re-run", (ctx: ModelContext) => rerunCalibration(ctx)],
+  ])("%s is refused and the running download keeps the state", async (_name, request) => {
+    const { state, commands, ctx, finish } = downloading();
+    await request(ctx);
+    expect(state.operations).toEqual(["download:small"]);
+    expect(state.selectedTier).toBe("medium");
+    expect(state.messages).toEqual([]);
+    expect(state.rerun).toEqual(["idle", ""]);
+    for (const command of ["downloadQuirenModel", "selectQuirenModel", "importQuirenModel", "benchmarkTier"] as const)
+      expect(commands[command]).toHaveBeenCalledTimes(command === "downloadQuirenModel" ? 1 : 0);
+    finish(status("small"));
+    await settle();
+    expect(state.operations).toEqual(["download:small", "", "select:small", ""]);
+    expect([state.selectedTier, state.status.modelId]).toEqual(["medium", "small"]);
+  });
+
+  it("a running re-run refuses tier changes too", async () => {
+    const { state, commands, ctx } = harness({ installed: ["tiny", "base", "small"] });
+    state.rerun = ["measuring", ""];
+    await switchTier(ctx, "fast");
+    expect(commands.selectQuirenModel).not.toHaveBeenCalled();
+    expect(state.selectedTier).toBe("medium");
+  });
+});
+
+describe("tierChoiceBlockedReason", () => {
+  it.each([
+    ["", "idle", ""],
+    ["", "error", ""],
+    ["download:large-v3", "idle", "Tiers can be changed again when the download of Large v3 has ended."],
+    ["select:base", "idle", "Tiers can be changed again when the current model change has ended."],
+    ["", "measuring", "Tiers can be changed again when the setup has finished measuring."],
+  ] as const)("%j while the re-run is %s", (operation, rerun, reason) => {
+    expect(tierChoiceBlockedReason(operation, rerun, previewModels())).toBe(reason);
   });
 });
