@@ -4,6 +4,10 @@
 // An install that runs owns the state until it answers: neither an update event nor the answer of
 // a check started earlier may put it back to `available`, which would offer "Install" again while
 // the first installation is still replacing the program.
+//
+// An update the native side has announced stays known for the page's life: a later check that
+// fails or finds nothing (a server that cannot be reached, a race with the announcement) leaves it
+// available instead of losing it.
 import { errorText } from "../bridge/native_bridge";
 
 export interface UpdateInfo {
@@ -64,16 +68,24 @@ export function checkStarted(): UpdateState {
   return { kind: "checking" };
 }
 
-export function checkAnswered(state: UpdateState, answer: unknown): UpdateState {
-  if (installRuns(state)) return state;
+// The update a check found, if its answer names one.
+export function checkFoundUpdate(answer: unknown): UpdateInfo | null {
   const result = answer && typeof answer === "object" ? (answer as Record<string, unknown>) : {};
-  if (result.kind === "upToDate") return { kind: "upToDate" };
-  const info = result.kind === "available" ? readUpdateInfo(result.info) : null;
-  return info ? { kind: "available", info } : { kind: "error", message: unreachableServerText };
+  return result.kind === "available" ? readUpdateInfo(result.info) : null;
 }
 
-export function checkFailed(state: UpdateState, error: unknown): UpdateState {
-  return installRuns(state) ? state : { kind: "error", message: errorText(error, checkFailedText) };
+// `known`: the update announced or found earlier in this page's life, if any.
+export function checkAnswered(state: UpdateState, answer: unknown, known: UpdateInfo | null = null): UpdateState {
+  if (installRuns(state)) return state;
+  const info = checkFoundUpdate(answer) ?? known;
+  if (info) return { kind: "available", info };
+  const result = answer && typeof answer === "object" ? (answer as Record<string, unknown>) : {};
+  return result.kind === "upToDate" ? { kind: "upToDate" } : { kind: "error", message: unreachableServerText };
+}
+
+export function checkFailed(state: UpdateState, error: unknown, known: UpdateInfo | null = null): UpdateState {
+  if (installRuns(state)) return state;
+  return known ? { kind: "available", info: known } : { kind: "error", message: errorText(error, checkFailedText) };
 }
 
 export function installStarted(state: UpdateState): UpdateState {

@@ -7,6 +7,7 @@
 import {
   checkAnswered,
   checkFailed,
+  checkFoundUpdate,
   checkStarted,
   idleUpdateState,
   installFailed,
@@ -16,6 +17,7 @@ import {
   readUpdateInfo,
   updateAnnounced,
   updateBusy,
+  type UpdateInfo,
   type UpdateState,
 } from "./update_state";
 
@@ -34,6 +36,8 @@ type Listener = (view: UpdaterView) => void;
 
 export class UpdaterStore {
   private view: UpdaterView = { state: idleUpdateState, setAsideVersion: null };
+  // The newest update the native side announced or a check found; it stays known for the page's life.
+  private known: UpdateInfo | null = null;
   private readonly listeners = new Set<Listener>();
 
   constructor(private readonly calls: UpdaterCalls) {}
@@ -50,7 +54,9 @@ export class UpdaterStore {
   // "parlune://update-available": a payload that is not an update is ignored.
   announce(payload: unknown): void {
     const info = readUpdateInfo(payload);
-    if (info) this.setState(updateAnnounced(this.view.state, info));
+    if (!info) return;
+    this.known = info;
+    this.setState(updateAnnounced(this.view.state, info));
   }
 
   async checkForUpdates(): Promise<void> {
@@ -58,9 +64,10 @@ export class UpdaterStore {
     this.setState(checkStarted());
     try {
       const answer = await this.calls.checkNow();
-      this.setState(checkAnswered(this.view.state, answer));
+      this.known = checkFoundUpdate(answer) ?? this.known;
+      this.setState(checkAnswered(this.view.state, answer, this.known));
     } catch (error) {
-      this.setState(checkFailed(this.view.state, error));
+      this.setState(checkFailed(this.view.state, error, this.known));
     }
   }
 

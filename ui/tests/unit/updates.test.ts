@@ -179,6 +179,36 @@ describe("the update state through checks, installs and announcements", () => {
     expect(f.state()).toEqual({ kind: "available", info: v124 });
   });
 
+  it.each<[string, (d: ReturnType<typeof deferred>) => void, UpdateInfo]>([
+    ["fails", (d) => d.resolve({ kind: "failed", info: null, error: "Update check failed: refused" }), v124],
+    ["finds nothing", (d) => d.resolve({ kind: "upToDate", info: null, error: null }), v124],
+    ["cannot be called", (d) => d.reject(new Error("bridge closed")), v124],
+    ["answers available without info", (d) => d.resolve({ kind: "available", info: null, error: null }), v124],
+    ["finds a newer one", (d) => d.resolve({ kind: "available", info: info("1.2.5"), error: null }), info("1.2.5")],
+  ])("an update announced while a check runs stays available when the check %s", async (_, answer, offered) => {
+    const f = fixture();
+    const done = f.store.checkForUpdates();
+    f.store.announce(v124);
+    answer(f.checks[0]);
+    await done;
+    expect(f.state()).toEqual({ kind: "available", info: offered });
+  });
+
+  it("an update a check found stays available through later checks that fail, also after a dismissed error", async () => {
+    const f = fixture();
+    let done = f.store.checkForUpdates();
+    f.checks[0].resolve({ kind: "available", info: v124, error: null });
+    await done;
+    done = f.store.installAvailableUpdate();
+    f.installs[0].reject("Install failed: disk full");
+    await done;
+    f.store.dismissUpdateNotice();
+    done = f.store.checkForUpdates();
+    f.checks[1].resolve({ kind: "failed", info: null, error: "timeout" });
+    await done;
+    expect(f.state()).toEqual({ kind: "available", info: v124 });
+  });
+
   it("an announcement ends an error or an up-to-date state, whatever it was", () => {
     const f = fixture();
     f.store.announce(info("1.2.3"));
