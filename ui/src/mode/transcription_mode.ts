@@ -1,7 +1,8 @@
 // The choice between the on-device engine and Nimbra, the lock that rules Nimbra out, and the
 // one-time upload consent. One store per main window, held by its root: views read it through
-// `subscribe`, the dictation controller reads `engineForStart` at every start and hears successful
-// switches through `onSwitched`.
+// `subscribe`; the root hands the mode and the lock to the dictation controller with its settings
+// (the start decision lets the lock win over the mode) and passes on successful switches from
+// `onSwitched`.
 //
 // The root owns `transcriptionMode` in the settings record and writes it with its other settings,
 // so it must mirror this store's mode into its own settings state. The lock and the consent are
@@ -69,11 +70,6 @@ export class TranscriptionModeStore {
   onSwitched(listener: () => void): () => void {
     this.switchListeners.add(listener);
     return () => this.switchListeners.delete(listener);
-  }
-
-  // The engine a dictation starting now uses: the lock wins over the selected mode.
-  engineForStart(): TranscriptionMode {
-    return this.state.nimbraLocked ? "local" : this.state.transcriptionMode;
   }
 
   async switchTranscriptionMode(mode: TranscriptionMode): Promise<ModeSwitchResult> {

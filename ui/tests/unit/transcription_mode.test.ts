@@ -1,7 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { decideDictationStart } from "../../src/dictation/start_decision";
 import { ConsentGate } from "../../src/mode/consent_gate";
 import { TranscriptionModeStore } from "../../src/mode/transcription_mode";
 import { loadSettings, saveSettings, settingsKey } from "../../src/settings/settings_store";
+import { makeHarness, settle } from "./dictation/fake_dictation_deps";
 import { MemoryStorage } from "./memory_storage";
 
 let storage: MemoryStorage;
@@ -131,10 +133,17 @@ describe("switchTranscriptionMode", () => {
 });
 
 describe("the Nimbra lock", () => {
+  // The engine a start takes from the store's mode and lock, as the controller decides it.
+  const engineForStart = (store: TranscriptionModeStore) => {
+    const { transcriptionMode, nimbraLocked } = store.getState();
+    const decision = decideDictationStart(transcriptionMode, nimbraLocked, true);
+    return decision.kind === "start" ? decision.engine : null;
+  };
+
   async function nimbraSelected() {
     saveSettings({ ...loadSettings(), nimbraConsentAccepted: true, transcriptionMode: "nimbra" });
     const store = startStore();
-    expect(store.engineForStart()).toBe("nimbra");
+    expect(engineForStart(store)).toBe("nimbra");
     return store;
   }
 
@@ -144,18 +153,33 @@ describe("the Nimbra lock", () => {
     store.subscribe((s) => seen.push(s.transcriptionMode));
     store.lockNimbra();
     expect(seen).toEqual(["local"]);
-    expect(store.engineForStart()).toBe("local");
+    expect(engineForStart(store)).toBe("local");
     store.unlockNimbra();
     expect(store.getState()).toMatchObject({ transcriptionMode: "local", nimbraLocked: false, nimbraLockedAt: null });
     expect(stored()).toMatchObject({ transcriptionMode: "local", nimbraLocked: false, nimbraLockedAt: null });
   });
 
+  // The controller wired to the store as the root wires it: the settings it reads carry the store's
+  // mode and lock, and a successful switch reaches it.
   it("keeps a running dictation's engine: only the next start reads the mode", async () => {
     const store = await nimbraSelected();
-    const engineOfRunningDictation = store.engineForStart();
+    const t = makeHarness();
+    const follow = () => {
+      const { transcriptionMode, nimbraLocked } = store.getState();
+      t.h.settings = { ...t.h.settings, transcriptionMode, nimbraLocked };
+    };
+    follow();
+    store.subscribe(follow);
+    store.onSwitched(() => t.controller.modeSwitched());
+    await t.controller.beginDictation();
     await store.switchTranscriptionMode("local");
-    expect(engineOfRunningDictation).toBe("nimbra");
-    expect(store.engineForStart()).toBe("local");
+    await t.controller.finishDictation();
+    await settle();
+    expect([t.count("transcribeNimbra"), t.count("transcribeLocal")]).toEqual([1, 0]);
+    await t.controller.beginDictation();
+    await t.controller.finishDictation();
+    await settle();
+    expect([t.count("transcribeNimbra"), t.count("transcribeLocal")]).toEqual([1, 1]);
   });
 
   it("keeps the other stored settings when writing the flags", () => {
