@@ -202,13 +202,18 @@ export async function companionPageTests({ browser, origin, check, expectEqual, 
     if (!(tx > 0)) throw new Error(`cut-out not moved right: ${tx}`);
   });
 
-  await check("companion: screenshots of the overlay in four phases", async () => {
-    if (!artefacts) return;
+  // Each phase is drawn in both layouts; with PARLUNE_PAGE_ARTEFACTS set, a screenshot of each is
+  // kept for a person to look at.
+  await check("companion: the overlay draws four phases in both layouts (screenshots when asked)", async () => {
     await page.evaluate(() => (document.body.style.background = "#5b6b7a"));
     for (const mode of ["card", "pet"]) {
       for (const [name, values] of Object.entries(phases)) {
         await fire(snapshot({ ...values, displayMode: mode, avatar: mode === "pet" ? "marcus" : "dog", recordingStartedAt: Date.now() - 67_000 }));
         await setSize(mode === "card" ? 300 : 360, mode === "card" ? 104 : 118);
+        await page.waitForSelector(`.companion-shell--${mode}.companion-shell--${name}`);
+        if (mode === "card") expectEqual(await page.textContent(".companion-title"), values.title, `${name} card title`);
+        else await page.waitForSelector(`.companion-pill--${name}`);
+        if (!artefacts) continue;
         await page.evaluate(() => window.__fire("companion-audio-levels", { bands: [0.2, 0.6, 0.9, 0.4, 0.7, 0.3, 0.1] }));
         await page.waitForTimeout(700);
         await page.screenshot({ path: join(artefacts, `companion-${mode}-${name}.png`) });

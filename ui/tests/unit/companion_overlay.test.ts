@@ -102,12 +102,12 @@ describe("circle fit", () => {
     expect(fitFromPixels(40, 40, picture(40, 40, (x, y) => !(x > 18 && x < 22 && y > 18 && y < 22)))).toEqual({ kind: "cover" });
   });
 
-  it("centres and scales a cut-out with a transparent border", () => {
-    // a disc of radius 10 centred at (30, 20) in an 80x40 picture
+  it("centres and scales a cut-out with a transparent border, at most 2.5 times", () => {
+    // a disc of radius 10 centred at (30, 20) in an 80x40 picture: unclamped it would grow about 3.7 times
     const fit = fitFromPixels(80, 40, picture(80, 40, (x, y) => Math.hypot(x + 0.5 - 30, y + 0.5 - 20) <= 10));
     expect(fit.kind).toBe("fit");
     if (fit.kind !== "fit") return;
-    expect(fit.scale).toBeGreaterThan(2.5 * 0.99);
+    expect(fit.scale).toBe(2.5);
     expect(fit.tx).toBeCloseTo((-fit.scale * (30 - 40) * 100) / 80, 5);
     expect(fit.ty).toBeCloseTo(0, 5);
   });

@@ -63,10 +63,11 @@ describe("preview and word count", () => {
     expect([s.transcriptPreview, s.wordCount]).toEqual([preview, count]);
   });
 
-  it("keeps a long text to 118 characters ending in ...", () => {
-    const s = build({ liveText: "word ".repeat(40) });
-    expect(s.transcriptPreview.length).toBeLessThanOrEqual(118);
-    expect(s.transcriptPreview.endsWith("...")).toBe(true);
+  it.each([
+    ["118 characters stay whole", "a".repeat(118), "a".repeat(118)],
+    ["119 keep their first 115 and end in ...", "b".repeat(119), `${"b".repeat(115)}...`],
+  ])("%s", (_n, liveText, preview) => {
+    expect(build({ liveText }).transcriptPreview).toBe(preview);
   });
 
   it("counts characters for Japanese", () => {

@@ -55,15 +55,16 @@ describe("the final status, first matching rule", () => {
 });
 
 describe("waitForPaint", () => {
+  // Frame callbacks and timers that run only when the test says so; a timer keeps its delay.
   function host(hidden: boolean, frames: boolean) {
     const queued: Array<() => void> = [];
-    const timers: Array<() => void> = [];
+    const timers: Array<{ run: () => void; ms: number }> = [];
     return {
       queued,
       timers,
       hidden,
       requestAnimationFrame: frames ? (cb: () => void) => queued.push(cb) : undefined,
-      setTimeout: (cb: () => void) => timers.push(cb),
+      setTimeout: (run: () => void, ms: number) => timers.push({ run, ms }),
     };
   }
 
@@ -71,26 +72,33 @@ describe("waitForPaint", () => {
     ["a hidden page", true, true],
     ["a page without frame callbacks", false, false],
   ])("completes at once for %s", async (_name, hidden, frames) => {
-    await waitForPaint(host(hidden, frames));
+    const h = host(hidden, frames);
+    await waitForPaint(h);
+    expect([h.queued.length, h.timers.length]).toEqual([0, 0]);
   });
 
-  it("completes after the second frame, once", async () => {
+  it("completes after the second frame, without the timer", async () => {
     const h = host(false, true);
-    let done = 0;
-    void waitForPaint(h).then(() => done++);
+    let done = false;
+    void waitForPaint(h).then(() => (done = true));
+    expect(h.timers.map((t) => t.ms)).toEqual([200]);
     h.queued.shift()?.();
     await Promise.resolve();
-    expect(done).toBe(0);
+    expect(done).toBe(false);
     h.queued.shift()?.();
-    h.timers.shift()?.();
     await Promise.resolve();
-    expect(done).toBe(1);
+    expect(done).toBe(true);
+    expect(h.queued).toEqual([]);
   });
 
-  it("completes after 200 ms when no frame comes", async () => {
+  it("completes after 200 ms when no frame comes, and a late frame changes nothing", async () => {
     const h = host(false, true);
-    const waiting = waitForPaint(h);
-    h.timers.shift()?.();
-    await waiting;
+    let done = false;
+    void waitForPaint(h).then(() => (done = true));
+    h.timers.shift()?.run();
+    await Promise.resolve();
+    expect(done).toBe(true);
+    h.queued.shift()?.();
+    h.queued.shift()?.();
   });
 });
