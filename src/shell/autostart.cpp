@@ -230,7 +230,10 @@ AutostartPlace autostart_place(const platform::KnownFolders& folders, platform::
     return place;
   }
   place.exe_text = path_text(*file);
-  place.exe_nameable = exec_can_name(*file);
+  // A program file that is gone (the link's " (deleted)" text names a removed file) cannot be started
+  // at login either: an entry for it would only fail there.
+  std::error_code ec;
+  place.exe_nameable = exec_can_name(*file) && std::filesystem::exists(*file, ec);
   return place;
 }
 

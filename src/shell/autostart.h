@@ -47,8 +47,8 @@ struct AutostartEntry {
 AutostartEntry read_desktop_entry(std::string_view text);
 LaunchAtLoginStatus classify_autostart_entry(const std::optional<AutostartEntry>& entry, std::string_view exe_text);
 
-// Where the entry lives and which program it must name. A program that no entry can name is
-// reported as "unsupported" and no entry is written for it.
+// Where the entry lives and which program it must name. A program that no entry can name, or whose
+// file no longer exists, is reported as "unsupported" and no entry is written for it.
 struct AutostartPlace {
   std::optional<std::filesystem::path> entry_file;
   util::Result<std::string> exe_text = util::error("unknown program path");

@@ -1,5 +1,6 @@
 // The three launch-at-login commands through the dispatcher, with the autostart folder inside the
-// test's private configuration folder and this test program as the program the entry names.
+// test's private configuration folder and a program file of the test's own as the program the entry
+// names.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,8 +16,19 @@ using testing_support::call_command;
 struct LaunchAtLogin : ::testing::Test {
   testing_support::AppFixture f;
   platform::fake::FakeLauncher& launcher = f.launcher;
-  LaunchAtLogin() { f.program_install.file = "/opt/parlune/parlune"; }
+  LaunchAtLogin() { f.program_install.file = program("parlune"); }
   std::filesystem::path entry() { return *f.folders.roaming / "autostart" / "parlune.desktop"; }
+  // An existing program file in the test's folder.
+  std::filesystem::path program(const std::string& name) {
+    auto file = f.temp.path() / "opt" / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "program";
+    return file;
+  }
+  std::string entry_text() {
+    std::ifstream in(entry());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
 };
 
 TEST_F(LaunchAtLogin, EnableDisableAndStatus) {
@@ -33,19 +45,28 @@ TEST_F(LaunchAtLogin, EnableDisableAndStatus) {
 
 TEST_F(LaunchAtLogin, TheEntryNamesTheInstalledProgramFile) {
   EXPECT_EQ(call_command(f, "set_launch_at_login", R"({"enabled":true})").text, "\"enabled\"");
-  auto entry_text = [&] {
-    std::ifstream in(entry());
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  EXPECT_NE(entry_text().find("\nExec=\"/opt/parlune/parlune\" --autostart\n"), std::string::npos) << entry_text();
+  std::string exec = "\nExec=\"" + f.program_install.file.string() + "\" --autostart\n";
+  EXPECT_NE(entry_text().find(exec), std::string::npos) << entry_text();
   // An updated program is known by its installed file, never by the replaced file's link text.
-  f.program_install.file = "/opt/parlune/parlune-next";
+  f.program_install.file = program("parlune-next");
   EXPECT_EQ(call_command(f, "launch_at_login_status").text, "\"disabled\"");
 }
 
+// The running program's file was removed (its link reads "... (deleted)"): no entry may name a file
+// that is not there, and an earlier entry is not reported as working.
+TEST_F(LaunchAtLogin, AProgramFileThatIsGoneIsUnsupported) {
+  EXPECT_EQ(call_command(f, "set_launch_at_login", R"({"enabled":true})").text, "\"enabled\"");
+  std::filesystem::remove(f.program_install.file);
+  EXPECT_EQ(call_command(f, "launch_at_login_status").text, "\"unsupported\"");
+  std::filesystem::remove(entry());
+  EXPECT_EQ(call_command(f, "set_launch_at_login", R"({"enabled":true})").text, "\"unsupported\"");
+  EXPECT_FALSE(std::filesystem::exists(entry()));
+}
+
 TEST_F(LaunchAtLogin, AProgramPathTheDesktopCannotRunAsWrittenIsUnsupported) {
-  const std::string paths[] = {"/opt/100%/parlune", "/opt/\xe9t\xe9/parlune"};
-  for (const auto& path : paths) {
+  const std::string names[] = {"100%/parlune", "\xe9t\xe9/parlune"};
+  for (const auto& name : names) {
+    auto path = program(name);
     f.program_install.file = path;
     EXPECT_EQ(call_command(f, "set_launch_at_login", R"({"enabled":true})").text, "\"unsupported\"") << path;
     EXPECT_FALSE(std::filesystem::exists(entry())) << "no entry names another file: " << path;
