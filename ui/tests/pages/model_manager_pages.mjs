@@ -87,6 +87,7 @@ export async function modelManagerPageTests({ browser, origin, check, expectEqua
     await page.waitForFunction(() => JSON.parse(localStorage.getItem("parlune-settings-v4")).selectedTier === "fast");
     expectEqual(await page.textContent(".model-download-progress p"), "Downloading Base…", "heading");
     expectEqual(await page.$$eval(".tier-card-row .tier-card", (b) => b.map((x) => x.disabled)), [true, true, true], "cards disabled");
+    expectEqual(await page.textContent(".tier-choice-note"), "Tiers can be changed again when the download of Base has ended.", "why disabled");
     await page.waitForFunction(() => window.__progressListens() >= 1);
     await fire("quiren-download-progress", { modelId: "base", receivedBytes: 52428800, source: "mirror", totalBytes: 104857600 });
     await page.waitForFunction(() => document.querySelector(".download-progress span")?.textContent === "50 MB / 100 MB");
@@ -104,7 +105,7 @@ export async function modelManagerPageTests({ browser, origin, check, expectEqua
     await page.waitForFunction(() => document.querySelector(".status-banner")?.textContent.startsWith("Download paused"));
     expectEqual(await banner(), "Download paused — resume it anytime from the model list.", "paused");
     await page.waitForFunction(() => JSON.parse(localStorage.getItem("parlune-settings-v4")).selectedTier === "medium");
-    expectEqual(await page.$$eval(".model-download-progress", (e) => e.length), 0, "panel gone");
+    expectEqual(await page.$$eval(".model-download-progress, .tier-choice-note", (e) => e.length), 0, "panel and note gone");
     expectEqual((await calls("select_quiren_model")).length, 0, "nothing selected");
   });
 

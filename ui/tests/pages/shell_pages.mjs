@@ -6,7 +6,7 @@ import { installFakeShell } from "./fake_shell.mjs";
 const settingsKey = "parlune-settings-v4";
 
 // Commands answer from a table; names in `failing` are refused with a plain error text.
-function fakeDesktop({ failing, stored }) {
+function fakeDesktop({ failing, stored, held = [] }) {
   if (stored && !localStorage.getItem("parlune-settings-v4")) localStorage.setItem("parlune-settings-v4", JSON.stringify(stored));
   const tier = (modelId, withinBudget) => ({ modelId, realtimeFactor: withinBudget ? 0.6 : 5, predicted: false, downloaded: true, withinBudget });
   const row = (id, label) => ({ id, label, useCase: "", speed: "", quality: "", sizeLabel: "", notes: "", installed: true, selected: id === "small", path: null, sizeBytes: null });
@@ -23,16 +23,16 @@ function fakeDesktop({ failing, stored }) {
     set_launch_at_login: "enabled",
     list_sessions: [],
   };
-  return { answers, failing: Object.fromEntries(failing.map((cmd) => [cmd, `${cmd} is unavailable`])) };
+  return { answers, held, failing: Object.fromEntries(failing.map((cmd) => [cmd, `${cmd} is unavailable`])) };
 }
 
 export async function shellPageTests({ browser, origin, check, expectEqual, watch }) {
-  const open = async ({ desktop = false, failing = [], stored = { onboardingCompleted: true } } = {}) => {
+  const open = async ({ desktop = false, failing = [], held = [], stored = { onboardingCompleted: true } } = {}) => {
     const context = await browser.newContext();
     const page = await context.newPage();
     const seen = await watch(page);
     if (desktop) {
-      await installFakeShell(page, "main", fakeDesktop, { failing, stored });
+      await installFakeShell(page, "main", fakeDesktop, { failing, held, stored });
     } else {
       await page.addInitScript((record) => {
         if (!localStorage.getItem("parlune-settings-v4")) localStorage.setItem("parlune-settings-v4", JSON.stringify(record));
@@ -192,6 +192,20 @@ export async function shellPageTests({ browser, origin, check, expectEqual, watc
     expectEqual(await text("h1"), "Private Dictation.", "title stays");
     expectEqual(await page.getAttribute(".capture-orbit", "aria-label"), "Stop dictation", "stop button");
     expectEqual(seen.errors, [], "console errors");
+    await context.close();
+  });
+
+  await check("workbench: while a tier change runs the tier picker is disabled and says why", async () => {
+    const { context, page, waitText } = await open({ desktop: true, held: ["select_quiren_model"] });
+    await waitText(".meta-chip:first-child", "Engine ready");
+    await page.click(".tier-button[aria-label='Fast, Model: Base']");
+    await waitText(".tier-slot-note", "Tiers can be changed again when the current model change has ended.");
+    expectEqual(await page.$$eval(".tier-button", (b) => b.map((x) => x.disabled)), [true, true], "buttons disabled");
+    await page.click(".tier-button[aria-label='Medium, Model: Small']", { force: true });
+    expectEqual((await page.evaluate(() => window.__calls.filter((c) => c.cmd === "select_quiren_model"))).length, 1, "one select");
+    await page.evaluate(() => window.__pending.select_quiren_model.fail("Model file not found."));
+    await page.waitForSelector(".tier-slot-note", { state: "detached" });
+    expectEqual(await page.$$eval(".tier-button", (b) => b.map((x) => x.disabled)), [false, false], "buttons enabled again");
     await context.close();
   });
 
