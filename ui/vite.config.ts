@@ -1,7 +1,11 @@
 // Builds the one page both windows load. The output is: index.html, the main script, the deep-link
 // module (the only other script named "index-"), the modules loaded on demand (named after their
 // source), one style sheet and the sixteen cue files, imported straight from resources/ so they stay
-// byte-identical to the native player's copies. The asset packer relies on those names.
+// byte-identical to the native player's copies. The asset packer relies on those names. The page
+// also carries the main window's first views as markup (src/app/first_views.tsx), rendered here from
+// the interface's own modules, loaded the way the development server loads them.
+import { fileURLToPath } from "node:url";
+import { createServer, type Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 
 function wavName(name: string | undefined): string {
@@ -11,8 +15,69 @@ function wavName(name: string | undefined): string {
   return `assets/${cue}-[hash][extname]`;
 }
 
+// What the interface's modules find of the desktop shell while they render at build time: the main
+// window's label and bridge (never called while rendering), the Linux desktop's browser (shortcut
+// names follow it) and a local storage of their own.
+function desktopStandIn(): { storage: Storage; remove: () => void } {
+  const items = new Map<string, string>();
+  const storage = {
+    getItem: (key: string) => items.get(key) ?? null,
+    setItem: (key: string, value: string) => void items.set(key, String(value)),
+    removeItem: (key: string) => void items.delete(key),
+    key: (index: number) => [...items.keys()][index] ?? null,
+    clear: () => items.clear(),
+    get length() {
+      return items.size;
+    },
+  } as Storage;
+  const names = ["window", "navigator", "localStorage", "__parlune_window", "webkit"] as const;
+  const g = globalThis as Record<string, unknown>;
+  const before = names.map((name) => [name, Object.getOwnPropertyDescriptor(g, name)] as const);
+  const never = () => new Promise(() => {});
+  const navigator = { platform: "Linux x86_64", userAgent: "Mozilla/5.0 (X11; Linux x86_64)" };
+  Object.defineProperty(g, "navigator", { value: navigator, configurable: true, writable: true });
+  Object.assign(g, { window: globalThis, localStorage: storage, __parlune_window: "main" });
+  g.webkit = { messageHandlers: { parlune: { postMessage: never } } };
+  const remove = () => {
+    for (const [name, descriptor] of before) {
+      if (descriptor) Object.defineProperty(g, name, descriptor);
+      else delete g[name];
+    }
+  };
+  return { storage, remove };
+}
+
+function firstViewMarkup(): Plugin {
+  return {
+    name: "parlune-first-views",
+    apply: "build",
+    transformIndexHtml: {
+      order: "post",
+      async handler(html) {
+        const server = await createServer({
+          configFile: fileURLToPath(import.meta.url),
+          logLevel: "error",
+          appType: "custom",
+          server: { middlewareMode: true, hmr: false, watch: null },
+        });
+        const standIn = desktopStandIn();
+        try {
+          const views = await server.ssrLoadModule("/src/app/first_views.tsx");
+          const templates: string = views.firstViewTemplates(standIn.storage);
+          if (!html.includes('<div id="root"></div>')) throw new Error("index.html has no empty root for the first views");
+          return html.replace('<div id="root"></div>', `<div id="root"></div>\n    ${templates}`);
+        } finally {
+          standIn.remove();
+          await server.close();
+        }
+      },
+    },
+  };
+}
+
 export default defineConfig({
   base: "/",
+  plugins: [firstViewMarkup()],
   esbuild: { jsx: "automatic", jsxImportSource: "preact" },
   server: { port: 1420, strictPort: true, fs: { allow: [".."] } },
   define: {

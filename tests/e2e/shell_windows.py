@@ -5,8 +5,8 @@ the single instance, under a private Xvfb display with openbox.
 Scenarios:
   1. A normal start: both pages load and the page's bridge checks (run when the shell marks the pages
      for them with PARLUNE_PAGE_SELFTEST=1) answer; "main" is
-     shown, but only once its page has loaded (mapped earlier, it stalls the start of the web
-     process), the companion exists but stays hidden; closing "main" only hides it. The first run is
+     shown, but only once its page has reported its first view (mapped earlier, it shows blank and
+     stalls the shell while the page's script runs), the companion exists but stays hidden; closing "main" only hides it. The first run is
      completed here (a first start always shows "main", for its setup wizard).
   2. A start with --autostart (reusing the runtime folder, so the socket file that the first, killed
      instance left behind must be taken over): "main" stays hidden; a second launch exits 0 at once
@@ -38,7 +38,8 @@ BRIDGE_LINES = {
 }
 
 
-# The page's first line, from its script, which runs before the page has finished loading.
+# The page's first line, logged once its first view is rendered and before it reports that view to
+# the shell, which shows the window only then: so it always says hidden.
 START_HIDDEN = re.compile(r"parlune-selftest start main hidden$")
 
 
@@ -59,7 +60,7 @@ def scenario_normal_start(desktop, program_path, env):
         expect_bridge_answers(program)
         wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))
         if not any(START_HIDDEN.search(line) for line in program.output()):
-            raise Failure("main was on screen before its page had loaded")
+            raise Failure("main was on screen before its page reported its first view")
         companion = only_window(desktop, COMPANION_TITLE)
         if desktop.map_state(companion) == "IsViewable":
             raise Failure("the companion window is visible right after start")

@@ -1,16 +1,23 @@
-// Page start: the window's label decides which interface renders, and is written to the body once
-// before the first render so the style sheet can key on it; so is the main window's stored
-// appearance, or its first frame would be drawn in the other theme and drawn again. The main window
-// draws its first frame in the stored display language, so that language's text table is loaded
-// before it renders. The desktop's interface font is set on the root before the first render too.
-import { render } from "preact";
-import { CompanionWindow } from "./app/companion_window";
+// Page start: the window's label decides which interface renders, and is written to the body before
+// anything is drawn so the style sheet can key on it; so is the main window's stored appearance, or
+// its first frame would be drawn in the other theme and drawn again. The desktop's interface font is
+// set on the root first too. Where the page carries the main window's first view as markup for the
+// stored settings, that markup goes into the root and the shell is told at once, so the window shows
+// before the interface's script has even loaded; the script is loaded once that frame is painted
+// and takes the markup over. Otherwise the interface renders first and reports then.
 import { applyDesktopFont, handedDesktopFont } from "./app/desktop_font";
-import { AppRoot } from "./app/app_root";
-import { runSelfTest, selfTestRequested } from "./app/self_test";
+import { firstFramePainted, reportFirstFrame } from "./app/first_frame";
+import { fittingTemplate, pageTemplates } from "./app/first_view_markup";
+import { logPageStart } from "./app/self_test_switch";
 import { currentWindowLabel } from "./bridge/native_bridge";
 import { loadSettings } from "./settings/settings_store";
-import { loadedTextsFor, loadTextsFor } from "./texts/display_languages";
+// The interface's script loads later, but its style sheets stay ahead of the page's own, in the
+// order they cascade in since the interface and the page start were one script.
+import "./styles/mode_controls.css";
+import "./styles/workbench.css";
+import "./styles/onboarding.css";
+import "./styles/updates.css";
+import "./styles/shell.css";
 import "./styles/tokens.css";
 import "./styles/base.css";
 import "./styles/glass.css";
@@ -23,10 +30,19 @@ const root = document.getElementById("root");
 const settings = label === "companion" ? undefined : loadSettings();
 if (settings) document.body.setAttribute("data-appearance", settings.appearanceMode);
 
-function start(): void {
-  if (root) render(label === "companion" ? <CompanionWindow /> : <AppRoot initialSettings={settings} />, root);
-  if (selfTestRequested()) void runSelfTest(label);
+const template = root && settings ? fittingTemplate(pageTemplates(document), settings) : undefined;
+if (root && template) {
+  root.replaceChildren(template.markup());
+  performance.mark("parlune-page:first-view-placed");
 }
 
-if (!settings || loadedTextsFor(settings.displayLocale)) start();
-else void loadTextsFor(settings.displayLocale).then(start);
+async function boot(): Promise<void> {
+  if (template) {
+    logPageStart(label);
+    if (await reportFirstFrame(root)) await firstFramePainted();
+  }
+  const { startPage } = await import("./app/page_start");
+  startPage({ label, root, settings, placed: Boolean(template) });
+}
+
+void boot();

@@ -1,6 +1,6 @@
 // Window creation from a definition. Windows are realised at once (so they exist for the window
-// system) but not shown, and are shown no earlier than their page has loaded; navigation away from
-// the application's origin and new windows are refused.
+// system) but not shown, and are shown no earlier than their page reports its first view; navigation
+// away from the application's origin and new windows are refused.
 #include "platform/linux/web_window.h"
 
 #include <gdk/gdkx.h>
@@ -15,6 +15,14 @@
 
 namespace platform::linux_backend {
 namespace {
+
+// The page's report that its first view is rendered and laid out (the page names it too). The reply
+// tells the page whether its window is shown for it now, so it knows to wait for that frame's
+// painting before it runs the rest of its script.
+constexpr const char* kFirstFrameHandlerName = "parluneFirstFrame";
+// A page that has loaded but never reports is shown after this long all the same (a broken page:
+// a working one reports within a second even on a busy machine).
+constexpr guint kFirstFrameFallbackMs = 10000;
 
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer) {
@@ -63,6 +71,7 @@ WebWindow::WebWindow(const config::WindowDefinition& definition, const config::P
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, kBridgeHandlerName, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, kFirstFrameHandlerName, nullptr);
 
   // One web process for all windows: every view after the first is related to the first.
   GObject* view =
@@ -84,7 +93,9 @@ WebWindow::WebWindow(const config::WindowDefinition& definition, const config::P
 }
 
 WebWindow::~WebWindow() {
+  if (fallback_timer_) g_source_remove(fallback_timer_);
   if (message_handler_) g_signal_handler_disconnect(content_, message_handler_);
+  if (first_frame_handler_) g_signal_handler_disconnect(content_, first_frame_handler_);
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     g_signal_handlers_disconnect_by_data(view_, this);
@@ -145,15 +156,37 @@ void WebWindow::connect_signals() {
                    this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view_, "load-changed", G_CALLBACK((+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                     if (event == WEBKIT_LOAD_FINISHED) static_cast<WebWindow*>(data)->page_loaded();
+                     if (event == WEBKIT_LOAD_FINISHED) static_cast<WebWindow*>(data)->start_fallback();
                    })),
                    this);
-  // A page that never loads must not keep its window hidden for good.
+  // A page that never loads or never reports must not keep its window hidden for good.
+  g_signal_connect(view_, "load-failed",
+                   G_CALLBACK((+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) -> gboolean {
+                     static_cast<WebWindow*>(data)->first_frame_ready();
+                     return FALSE;
+                   })),
+                   this);
   g_signal_connect(view_, "web-process-terminated",
                    G_CALLBACK((+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-                     static_cast<WebWindow*>(data)->page_loaded();
+                     static_cast<WebWindow*>(data)->first_frame_ready();
                    })),
                    this);
+  first_frame_handler_ = g_signal_connect(
+      content_, (std::string("script-message-with-reply-received::") + kFirstFrameHandlerName).c_str(),
+      G_CALLBACK(
+          (+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) -> gboolean {
+            auto* self = static_cast<WebWindow*>(data);
+            bool shown_now = false;
+            if (self->on_app_origin() && !self->first_frame_) {
+              shown_now = self->show_pending_ || self->focus_pending_;
+              self->first_frame_ready();
+            }
+            JSCValue* answer = jsc_value_new_boolean(jsc_value_get_context(value), shown_now);
+            webkit_script_message_reply_return_value(reply, answer);
+            g_object_unref(answer);
+            return TRUE;
+          })),
+      this);
   message_handler_ = g_signal_connect(content_, "script-message-with-reply-received::parlune",
                                       G_CALLBACK((+[](WebKitUserContentManager*, JSCValue* value,
                                                       WebKitScriptMessageReply* reply, gpointer data) -> gboolean {
@@ -170,13 +203,13 @@ void WebWindow::connect_signals() {
 
 bool WebWindow::on_app_origin() const { return view_ && is_app_origin(webkit_web_view_get_uri(view_)); }
 
-// Mapping a view whose web process is still starting makes GTK wait, on this thread, for the page's
-// first frame, up to half a second; the starting process meanwhile waits for this thread's answers.
-// Measured: about half of all starts lost that half second. A window asked to show before its page
-// has loaded (or failed to) therefore shows right after, which also spares the user a blank window.
+// Mapping a view whose web process is busy makes this thread wait for the page's first frame, up to
+// half a second: at load-finished the page's script has not even run yet. A window asked to show
+// before its page has reported its first view (or failed to load) therefore shows right after, when
+// the web process has only the painting left, which also spares the user a blank window.
 void WebWindow::show() {
   if (!window_) return;
-  if (!page_loaded_) {
+  if (!first_frame_) {
     show_pending_ = true;
     return;
   }
@@ -199,9 +232,24 @@ void WebWindow::present(bool focus) {
   }
 }
 
-void WebWindow::page_loaded() {
-  if (page_loaded_ || !window_) return;
-  page_loaded_ = true;
+void WebWindow::start_fallback() {
+  if (first_frame_ || fallback_timer_) return;
+  fallback_timer_ = g_timeout_add(kFirstFrameFallbackMs, G_SOURCE_FUNC((+[](gpointer data) -> gboolean {
+                                    auto* self = static_cast<WebWindow*>(data);
+                                    self->fallback_timer_ = 0;
+                                    self->first_frame_ready();
+                                    return G_SOURCE_REMOVE;
+                                  })),
+                                  this);
+}
+
+void WebWindow::first_frame_ready() {
+  if (fallback_timer_) {
+    g_source_remove(fallback_timer_);
+    fallback_timer_ = 0;
+  }
+  if (first_frame_ || !window_) return;
+  first_frame_ = true;
   if (show_pending_ || focus_pending_) present(focus_pending_);
   show_pending_ = focus_pending_ = false;
 }
@@ -212,7 +260,7 @@ void WebWindow::unminimize() {
 
 void WebWindow::focus() {
   if (!window_) return;
-  if (!page_loaded_) {
+  if (!first_frame_) {
     focus_pending_ = true;  // presenting shows the window, so it waits for the page as well
     return;
   }

@@ -57,9 +57,9 @@ class WebWindow {
   // True while the view shows one of the application's own pages.
   bool on_app_origin() const;
 
-  // Shows the window, or, while its page has not loaded yet, once it has.
+  // Shows the window, or, until its page has reported its first view, once it has.
   void show();
-  // Shown, or to be shown once its page has loaded.
+  // Shown, or to be shown once its page has reported its first view.
   bool visible() const;
   void hide();
   void unminimize();
@@ -73,7 +73,10 @@ class WebWindow {
  private:
   void apply(const config::WindowDefinition& definition, GdkPixbuf* icon);
   void connect_signals();
-  void page_loaded();
+  // The page's first view is ready to be shown (or the page will never report it).
+  void first_frame_ready();
+  // Once loaded, a page that does not report its first view in time is shown anyway.
+  void start_fallback();
   void present(bool focus);
 
   std::string label_;
@@ -83,8 +86,10 @@ class WebWindow {
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   gulong message_handler_ = 0;
+  gulong first_frame_handler_ = 0;
+  guint fallback_timer_ = 0;
   bool load_started_ = false;
-  bool page_loaded_ = false;
+  bool first_frame_ = false;
   bool show_pending_ = false;
   bool focus_pending_ = false;
 };

@@ -5,12 +5,9 @@ import { availableMonitors, globalShortcuts, readAppVersion, windowHandle } from
 import { listenDownloadEvents } from "../models/download_event_spacing";
 import { downloadPayload } from "../models/download_progress";
 import { fetchCueBytes } from "../sounds/cue_player";
+import { firstFramePaintedAt } from "./first_frame";
 
 const log = (line: string) => console.log(`parlune-selftest ${line}`);
-
-export function selfTestRequested(): boolean {
-  return typeof window !== "undefined" && (window as unknown as { __parlune_selftest?: boolean }).__parlune_selftest === true;
-}
 
 async function step(name: string, run: () => Promise<string>): Promise<void> {
   try {
@@ -159,16 +156,25 @@ async function companionChecks(): Promise<void> {
   log("companion listening");
 }
 
-// Time from the start of navigation to the first paint of this page, in milliseconds. Resolves
-// once it is logged.
+// Time from the start of navigation to the first paint of this page, in milliseconds: as the page
+// start saw it when it waited for that frame, else as paint timing or two animation frames tell.
+// Resolves once it is logged.
 function logFirstPaint(label: string): Promise<void> {
+  const logAt = (at: number, source: string) => {
+    log(`first-paint ${label} ${Math.round(at)} ${source} ${Math.round(performance.timeOrigin + at)}`);
+    const mark = (name: string) => performance.getEntriesByName(`parlune-page:${name}`)[0]?.startTime;
+    const text = (at: number | undefined) => (at === undefined ? "-" : String(Math.round(at)));
+    log(`first-view ${label} placed=${text(mark("first-view-placed"))} started=${text(mark("interface-started"))}`);
+  };
+  if (firstFramePaintedAt !== undefined) {
+    logAt(firstFramePaintedAt, "page-start");
+    return Promise.resolve();
+  }
   return new Promise((resolve) =>
     requestAnimationFrame(() =>
       requestAnimationFrame(() => {
         const paint = performance.getEntriesByType("paint").find((e) => e.name === "first-paint");
-        const at = paint ? paint.startTime : performance.now();
-        const epoch = Math.round(performance.timeOrigin + at);
-        log(`first-paint ${label} ${Math.round(at)} ${paint ? "paint-timing" : "frame"} ${epoch}`);
+        logAt(paint ? paint.startTime : performance.now(), paint ? "paint-timing" : "frame");
         resolve();
       }),
     ),
@@ -195,9 +201,8 @@ function logDownloadEvents(): void {
   });
 }
 
+// The page start has logged the first line (whether the window was on screen already).
 export async function runSelfTest(label: string): Promise<void> {
-  // Whether the window was already on screen while its page was still loading.
-  log(`start ${label} ${document.visibilityState}`);
   const painted = logFirstPaint(label);
   if (label === "main") {
     logDictationMarks();

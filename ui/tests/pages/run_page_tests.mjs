@@ -13,6 +13,7 @@ import { chromium } from "playwright-core";
 import { analyticsPageTests } from "./analytics_pages.mjs";
 import { companionLibraryPageTests } from "./companion_library_pages.mjs";
 import { companionPageTests } from "./companion_page_tests.mjs";
+import { firstViewPageTests } from "./first_view_pages.mjs";
 import { historyPageTests } from "./history_pages.mjs";
 import { modelManagerPageTests } from "./model_manager_pages.mjs";
 import { runModeChecks } from "./mode_pages.mjs";
@@ -168,6 +169,7 @@ try {
   });
   await context.close();
 
+  await firstViewPageTests({ browser, origin, check, expectEqual });
   await historyPageTests({ browser, origin, check, expectEqual, watch });
   await modelManagerPageTests({ browser, origin, check, expectEqual, watch });
 
