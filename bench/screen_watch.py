@@ -4,8 +4,8 @@ The page can only tell when it asked for a frame, not when its pixels were shown
 still be blank then, or show a frame drawn with other styles. ScreenWatch samples small blocks of the
 X screen on a grid from a thread of its own (libX11 through ctypes, a round trip per block) and keeps
 the time of every change; first_content() then gives the first moment the blocks inside a window's
-rectangle changed after the window was mapped: a window shows a placeholder from its mapping until
-its page's first frame arrives.
+rectangle differ from each other: a window shows a flat placeholder from its mapping until its page's
+first frame arrives (or that frame at once).
 """
 
 import ctypes
@@ -90,22 +90,24 @@ class ScreenWatch:
         return False
 
     def first_content(self, rect, since):
-        """Unix time at which the window in rect = (x, y, width, height) first showed something other
-        than what it showed when it was mapped (a flat placeholder until its page paints), or None.
-        `since` is the launch: what the rectangle held then is the desktop behind the window."""
+        """Unix time at which the window in rect = (x, y, width, height) first showed more than one
+        colour after `since` (the launch), or None. The desktop behind the window and the
+        placeholder a window shows from its mapping until its page's first frame are one colour
+        each; a page's frame is not (the benchmark's pages all have more than one colour)."""
         x, y, width, height = rect
         inside = [i for i, (px, py) in enumerate(self.points)
                   if x <= px and px + self.block <= x + width and y <= py and py + self.block <= y + height]
         if not inside:
             return None
-        states = [(at, tuple(seen[i] for i in inside)) for at, seen in self.changes]
-        desktop = next((state for at, state in reversed(states) if at <= since), states[0][1] if states else None)
-        mapped = None
-        for at, state in states:
-            if at < since or state == desktop:
-                continue
-            if mapped is None:
-                mapped = state
-            elif state != mapped:
+        # A window of an earlier run may still be going away at `since`: content counts only once
+        # the rectangle has been flat (the state before `since` lasts until the first change after).
+        flat_seen = False
+        for at, seen in self.changes:
+            flat = len({seen[i] for i in inside}) == 1
+            if at < since:
+                flat_seen = flat
+            elif not flat and flat_seen:
                 return at
+            else:
+                flat_seen = flat_seen or flat
         return None

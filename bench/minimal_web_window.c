@@ -1,0 +1,53 @@
+/* The yardstick of the start-up bench (page_start.py): the least a WebKitGTK window takes to show a
+ * page. A GtkWindow of the main window's size with a WebKitWebView that loads a tiny page from a
+ * custom URI scheme, shown once the page has loaded, with the web process settings the program uses.
+ * Prints the Unix time in milliseconds of its start, of the load's start and of its end. */
+#include <gtk/gtk.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <webkit2/webkit2.h>
+
+/* A dark strip beside text, so the first frame is more than one colour wherever it is sampled. */
+static const char page[] =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>Minimal window</title></head>"
+    "<body style=\"margin:0;font:16px sans-serif\">"
+    "<div style=\"position:fixed;left:0;top:0;bottom:0;width:240px;background:#26324a\"></div>"
+    "<h1 style=\"margin:40px 0 0 280px\">Minimal window</h1></body></html>";
+
+static void stamp(const char* what) {
+  printf("minimal %s %.1f\n", what, g_get_real_time() / 1000.0);
+  fflush(stdout);
+}
+
+static void serve(WebKitURISchemeRequest* request, gpointer unused) {
+  (void)unused;
+  GInputStream* stream = g_memory_input_stream_new_from_data(page, sizeof page - 1, NULL);
+  webkit_uri_scheme_request_finish(request, stream, sizeof page - 1, "text/html");
+  g_object_unref(stream);
+}
+
+static void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer window) {
+  (void)view;
+  if (event == WEBKIT_LOAD_STARTED) stamp("load-started");
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  stamp("load-finished");
+  gtk_widget_show_all(GTK_WIDGET(window));
+}
+
+int main(int argc, char** argv) {
+  stamp("main");
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  gtk_init(&argc, &argv);
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(context, "minimal", serve, NULL, NULL);
+  GtkWidget* view = webkit_web_view_new_with_context(context);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "Minimal window");
+  gtk_window_set_default_size(GTK_WINDOW(window), 1240, 820);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), window);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "minimal://page/");
+  gtk_main();
+  return 0;
+}
