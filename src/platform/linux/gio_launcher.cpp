@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "platform/linux/toolkit_environment.h"
+
 namespace platform::linux_backend {
 namespace {
 
@@ -33,8 +35,16 @@ util::Status spawn_detached(std::vector<std::string> argv) {
   std::vector<gchar*> raw;
   for (auto& a : argv) raw.push_back(a.data());
   raw.push_back(nullptr);
+  gchar** inherited = g_get_environ();
+  std::vector<std::string> kept(inherited, inherited + g_strv_length(inherited));
+  g_strfreev(inherited);
+  kept = environment_for_other_programs(kept);
+  std::vector<gchar*> envp;
+  for (auto& e : kept) envp.push_back(e.data());
+  envp.push_back(nullptr);
   GError* error = nullptr;
-  if (!g_spawn_async(nullptr, raw.data(), nullptr, G_SPAWN_STDIN_FROM_DEV_NULL, nullptr, nullptr, nullptr, &error)) {
+  if (!g_spawn_async(nullptr, raw.data(), envp.data(), G_SPAWN_STDIN_FROM_DEV_NULL, nullptr, nullptr, nullptr,
+                     &error)) {
     ErrorPtr owned(error);
     return util::error(error_text(error));
   }
@@ -42,8 +52,12 @@ util::Status spawn_detached(std::vector<std::string> argv) {
 }
 
 util::Status launch_uri(const std::string& uri) {
+  GAppLaunchContext* context = g_app_launch_context_new();
+  for (const auto& name : toolkit_variables_set_here()) g_app_launch_context_unsetenv(context, name.c_str());
   GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return {};
+  const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), context, &error);
+  g_object_unref(context);
+  if (launched) return {};
   ErrorPtr owned(error);
   std::string text = error_text(error);
   std::string xdg_open = found_program("xdg-open");

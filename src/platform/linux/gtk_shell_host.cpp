@@ -24,6 +24,7 @@
 #include "platform/linux/page_downloads.h"
 #include "platform/linux/page_scripts.h"
 #include "platform/linux/single_instance.h"
+#include "platform/linux/toolkit_environment.h"
 #include "platform/linux/web_window.h"
 #include "platform/linux/webview_storage.h"
 #include "platform/linux/x11_errors.h"
@@ -230,8 +231,7 @@ bool GtkShellHost::claim_single_instance(const std::vector<std::string>& args) {
 }
 
 util::Status GtkShellHost::build(const config::AppContext& context, ShellHooks hooks) {
-  // Measured: without compositing mode the web process tree needs far less memory and paints sooner.
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  apply_toolkit_environment();
   gdk_set_allowed_backends("x11");
   g_set_prgname("parlune");
   g_set_application_name(context.identity.name.empty() ? "Parlune" : context.identity.name.c_str());
@@ -251,6 +251,8 @@ util::Status GtkShellHost::build(const config::AppContext& context, ShellHooks h
       "base-data-directory", storage.data.c_str(), "base-cache-directory", storage.cache.c_str(), nullptr);
   impl.web_context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  // Two local pages that are never navigated away from: no page cache, the smallest memory cache.
+  webkit_web_context_set_cache_model(impl.web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_app_scheme(impl.web_context, &impl.context);
   impl.downloads = std::make_unique<PageDownloads>(
       impl.web_context,
