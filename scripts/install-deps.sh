@@ -12,6 +12,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool xcompmgr x11-utils pulseaudio pulseaudio-utils espeak-ng sox sqlite3 minisign
+  # the engine on an older processor than the machine's own (qemu-x86_64 -cpu)
+  qemu-user
   desktop-file-utils libglib2.0-bin dbus at-spi2-core python3-pyatspi
   python3 nodejs npm chromium
   # fuzzing (scripts/fuzz.sh): clang with its sanitizer and libFuzzer runtimes

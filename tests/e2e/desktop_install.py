@@ -2,8 +2,9 @@
 """Whole-program test of the install step and of the program started the way a desktop starts it.
 
   1. `cmake --install` into a temporary prefix (with a blank in its name, so the entry's Exec= value
-     must be quoted) installs the program, its engine, the menu entry and its icon, and nothing
-     else; the entry is valid and the desktop's MIME lookup names it as the parlune:// handler.
+     must be quoted) installs the program, its engine folder (the engine program with its
+     libraries and CPU modules), the menu entry and its icon, and nothing else; the entry is valid
+     and the desktop's MIME lookup names it as the parlune:// handler.
   2. The program, started by the entry's Exec= line with a parlune:// link and an environment of
      only the essentials (home and XDG folders, display, a plain PATH: no engine or data settings),
      finds its engine beside itself and answers the link as its current one.
@@ -32,7 +33,8 @@ from e2e_support import (MAIN_TITLE, WAIT, Failure, Program, engine_missing, on_
 ENTRY = "share/applications/parlune.desktop"
 PROGRAM_FILES = {"bin/parlune", "lib/parlune/parlune", "lib/parlune/benchmark-5s.wav",
                  "share/icons/hicolor/scalable/apps/parlune.svg", ENTRY}
-ENGINE = "lib/parlune/quiren/whisper-cli"
+ENGINE_FOLDER = "lib/parlune/quiren"
+ENGINE = ENGINE_FOLDER + "/whisper-cli"
 HANDLER_CACHE = "share/applications/mimeinfo.cache"  # written when update-desktop-database is present
 ESSENTIALS = ("HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "NO_AT_BRIDGE",
               "PARLUNE_WEBVIEW_CONSOLE", "PARLUNE_PAGE_SELFTEST")
@@ -49,14 +51,22 @@ def installed_files(prefix):
     return found
 
 
-def check_install(prefix, with_engine):
-    expected = PROGRAM_FILES | ({ENGINE} if with_engine else set())
+def engine_files(whisper_cli):
+    """The engine folder's files, as installed: every file of the folder the engine was built in."""
+    if not whisper_cli:
+        return set()
+    folder = os.path.dirname(os.path.realpath(whisper_cli))
+    return {f"{ENGINE_FOLDER}/{name}" for name in os.listdir(folder)}
+
+
+def check_install(prefix, engine):
+    expected = PROGRAM_FILES | engine
     found = installed_files(prefix) - {HANDLER_CACHE}
     if found != expected:
         raise Failure(f"installed {sorted(found)}, expected {sorted(expected)}")
     if os.path.realpath(os.path.join(prefix, "bin/parlune")) != os.path.join(prefix, "lib/parlune/parlune"):
         raise Failure("bin/parlune does not lead to the installed program")
-    if with_engine and not os.access(os.path.join(prefix, ENGINE), os.X_OK):
+    if engine and not os.access(os.path.join(prefix, ENGINE), os.X_OK):
         raise Failure("the installed engine is not executable")
     if shutil.which("desktop-file-validate"):
         run_tool(["desktop-file-validate", os.path.join(prefix, ENTRY)])
@@ -147,7 +157,7 @@ def main():
     try:
         prefix = os.path.join(folder, "parlune prefix")
         run_tool(["cmake", "--install", args.build, "--prefix", prefix])
-        check_install(prefix, with_engine)
+        check_install(prefix, engine_files(args.whisper_cli if with_engine else ""))
         template = exec_line(os.path.join(prefix, ENTRY))
         if template[0] != os.path.join(prefix, "bin/parlune") or template[1:] != ["%u"]:
             raise Failure(f"unexpected Exec= line: {template}")

@@ -11,10 +11,13 @@ decoding yields the words and then the end of text:
   - the place embedding points every position at the first word's "say" direction;
   - one MLP unit per word fires on its "seen" direction and pushes the next word's "say" direction
     (or the end of text after the last word) far above everything else.
-All other tokens have zero embeddings and so zero logits.
-Standard library only; the same words give the same bytes."""
+All other tokens have zero embeddings and so zero logits. A model may also have the sizes of a real
+one (for timing the engine): the encoder's extra layers are random as well, the decoder's are zero
+and leave the residual stream as it is.
+Standard library only; the same words and sizes give the same bytes."""
 
 import argparse
+import collections
 import math
 import random
 import struct
@@ -22,7 +25,6 @@ import sys
 
 MAGIC = 0x67676D6C
 F32, F16 = 0, 1
-STATE = 64             # residual width; each word needs two directions and the end of text one
 AUDIO_CTX = 1500       # 30 s of mel frames after the encoder's stride of two
 TEXT_CTX = 448
 MELS = 80
@@ -37,6 +39,13 @@ PLACE = 4.0            # size of the place embedding along the first word's "say
 GAIN = 40.0            # detector gain on the layer-normed "seen" component
 THRESHOLD = 0.5        # a detector fires above this layer-normed value (others sit near -0.1)
 PUSH = 2.0             # weight from a fired detector to the next "say" direction
+
+
+# residual width (each word needs two directions and the end of text one), attention heads, and
+# layers of the encoder and of the decoder each
+Sizes = collections.namedtuple("Sizes", "state heads layers")
+TINY = Sizes(state=64, heads=1, layers=1)
+BASE = Sizes(state=512, heads=8, layers=6)  # the "base" model's
 
 
 class Layout:
@@ -62,14 +71,17 @@ def sparse(count, kind, entries):
 
 
 class ModelWriter:
-    def __init__(self, out, seed=7, unsaid_padding=0):
+    def __init__(self, out, seed=7, unsaid_padding=0, sizes=TINY):
         self.out = out
+        self.sizes = sizes
         self.rng = random.Random(seed)
         self.unsaid_padding = unsaid_padding
 
     def header(self):
         self.out.write(struct.pack("<I", MAGIC))
-        self.out.write(struct.pack("<11i", VOCAB, AUDIO_CTX, STATE, 1, 1, TEXT_CTX, STATE, 1, 1, MELS, F16))
+        state, heads, layers = self.sizes
+        self.out.write(struct.pack("<11i", VOCAB, AUDIO_CTX, state, heads, layers, TEXT_CTX, state, heads, layers, MELS,
+                                   F16))
 
     def mel_filters(self):
         """Triangular filters evenly spaced over the bins; their shape does not matter here."""
@@ -103,71 +115,86 @@ class ModelWriter:
         self.out.write(data)
 
     def norm(self, name):
-        self.tensor(name + ".weight", [STATE], F32, tensor_bytes([1.0] * STATE, F32))
-        self.tensor(name + ".bias", [STATE], F32, sparse(STATE, F32, {}))
+        state = self.sizes.state
+        self.tensor(name + ".weight", [state], F32, tensor_bytes([1.0] * state, F32))
+        self.tensor(name + ".bias", [state], F32, sparse(state, F32, {}))
 
     def attention(self, name, zero):
+        state = self.sizes.state
         self.norm(name + "_ln")
         for part in ("query", "key", "value", "out"):
-            self.tensor(f"{name}.{part}.weight", [STATE, STATE], F16,
-                        sparse(STATE * STATE, F16, {}) if zero else None)
+            self.tensor(f"{name}.{part}.weight", [state, state], F16,
+                        sparse(state * state, F16, {}) if zero else None)
             if part != "key":
-                self.tensor(f"{name}.{part}.bias", [STATE], F32, sparse(STATE, F32, {}))
+                self.tensor(f"{name}.{part}.bias", [state], F32, sparse(state, F32, {}))
 
     def mlp(self, name, up=None, up_bias=None, down=None):
-        hidden = 4 * STATE
+        state = self.sizes.state
+        hidden = 4 * state
         self.norm(name + ".mlp_ln")
-        self.tensor(name + ".mlp.0.weight", [STATE, hidden], F16, up)
+        self.tensor(name + ".mlp.0.weight", [state, hidden], F16, up)
         self.tensor(name + ".mlp.0.bias", [hidden], F32, up_bias or sparse(hidden, F32, {}))
-        self.tensor(name + ".mlp.2.weight", [hidden, STATE], F16, down)
-        self.tensor(name + ".mlp.2.bias", [STATE], F32, sparse(STATE, F32, {}))
+        self.tensor(name + ".mlp.2.weight", [hidden, state], F16, down)
+        self.tensor(name + ".mlp.2.bias", [state], F32, sparse(state, F32, {}))
+
+    def zero_mlp(self, name):
+        hidden = 4 * self.sizes.state
+        self.mlp(name, sparse(self.sizes.state * hidden, F16, {}), None, sparse(hidden * self.sizes.state, F16, {}))
 
     def encoder(self):
-        self.tensor("encoder.positional_embedding", [STATE, AUDIO_CTX], F32)
-        self.tensor("encoder.conv1.weight", [3, MELS, STATE], F16)
-        self.tensor("encoder.conv1.bias", [1, STATE], F32, sparse(STATE, F32, {}))
-        self.tensor("encoder.conv2.weight", [3, STATE, STATE], F16)
-        self.tensor("encoder.conv2.bias", [1, STATE], F32, sparse(STATE, F32, {}))
+        state = self.sizes.state
+        self.tensor("encoder.positional_embedding", [state, AUDIO_CTX], F32)
+        self.tensor("encoder.conv1.weight", [3, MELS, state], F16)
+        self.tensor("encoder.conv1.bias", [1, state], F32, sparse(state, F32, {}))
+        self.tensor("encoder.conv2.weight", [3, state, state], F16)
+        self.tensor("encoder.conv2.bias", [1, state], F32, sparse(state, F32, {}))
         self.norm("encoder.ln_post")
-        self.mlp("encoder.blocks.0")
-        self.attention("encoder.blocks.0.attn", zero=False)
+        for layer in range(self.sizes.layers):
+            self.mlp(f"encoder.blocks.{layer}")
+            self.attention(f"encoder.blocks.{layer}.attn", zero=False)
 
     def decoder(self, words):
+        state = self.sizes.state
         layout = Layout(len(words))
-        places = {place * STATE + layout.say[0]: PLACE for place in range(TEXT_CTX)}
-        self.tensor("decoder.positional_embedding", [STATE, TEXT_CTX], F32, sparse(STATE * TEXT_CTX, F32, places))
-        embedding = {(EOT * STATE) + layout.end: EMBED}
+        places = {place * state + layout.say[0]: PLACE for place in range(TEXT_CTX)}
+        self.tensor("decoder.positional_embedding", [state, TEXT_CTX], F32, sparse(state * TEXT_CTX, F32, places))
+        embedding = {(EOT * state) + layout.end: EMBED}
         for k in range(len(words)):
-            row = (FIRST_WORD + k) * STATE
+            row = (FIRST_WORD + k) * state
             embedding[row + layout.say[k]] = EMBED
             embedding[row + layout.seen[k]] = EMBED
-        self.tensor("decoder.token_embedding.weight", [STATE, VOCAB], F16, sparse(STATE * VOCAB, F16, embedding))
+        self.tensor("decoder.token_embedding.weight", [state, VOCAB], F16, sparse(state * VOCAB, F16, embedding))
         self.norm("decoder.ln")
-        self.canned_mlp("decoder.blocks.0", layout)
-        self.attention("decoder.blocks.0.attn", zero=True)
-        self.attention("decoder.blocks.0.cross_attn", zero=True)
+        for layer in range(self.sizes.layers):
+            if layer == 0:
+                self.canned_mlp("decoder.blocks.0", layout)
+            else:
+                self.zero_mlp(f"decoder.blocks.{layer}")
+            self.attention(f"decoder.blocks.{layer}.attn", zero=True)
+            self.attention(f"decoder.blocks.{layer}.cross_attn", zero=True)
 
     def canned_mlp(self, name, layout):
         """Hidden unit k reads word k's "seen" direction and writes the next word's "say" one."""
-        hidden = 4 * STATE
+        state = self.sizes.state
+        hidden = 4 * state
         up, bias, down = {}, {}, {}
         for k, seen in enumerate(layout.seen):
-            up[k * STATE + seen] = GAIN                      # element (input seen, unit k)
+            up[k * state + seen] = GAIN                      # element (input seen, unit k)
             bias[k] = -GAIN * THRESHOLD
             following = layout.say[k + 1] if k + 1 < len(layout.say) else layout.end
             down[following * hidden + k] = PUSH              # element (unit k, output following)
-        self.mlp(name, sparse(STATE * hidden, F16, up), sparse(hidden, F32, bias), sparse(hidden * STATE, F16, down))
+        self.mlp(name, sparse(state * hidden, F16, up), sparse(hidden, F32, bias), sparse(hidden * state, F16, down))
 
 
-def write_tiny_model(path, canned, unsaid_padding=0):
+def write_tiny_model(path, canned, unsaid_padding=0, sizes=TINY):
     """Writes the model that says the words of `canned` to `path`. `unsaid_padding` lengthens the
     spelling of every token the model never says by that many bytes, which makes the file larger
     without changing what it says."""
     words = canned.split()
-    if not words or 2 * len(words) + 1 > STATE:
-        raise ValueError(f"between 1 and {(STATE - 1) // 2} canned words are possible")
+    if not words or 2 * len(words) + 1 > sizes.state:
+        raise ValueError(f"between 1 and {(sizes.state - 1) // 2} canned words are possible")
     with open(path, "wb") as out:
-        writer = ModelWriter(out, unsaid_padding=unsaid_padding)
+        writer = ModelWriter(out, unsaid_padding=unsaid_padding, sizes=sizes)
         writer.header()
         writer.mel_filters()
         writer.vocabulary(words)
