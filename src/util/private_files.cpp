@@ -15,6 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 Error os_error(int code) { return error(std::strerror(code)); }
+
+// A folder of someone else's is not ours to change (and chmod would fail on it).
+Status tighten_existing(const fs::path& dir, const struct stat& st) {
+  if ((st.st_mode & 07777) == 0700 || st.st_uid != ::geteuid()) return {};
+  if (::chmod(dir.c_str(), 0700) != 0) return os_error(errno);
+  return {};
+}
 }  // namespace
 
 Status create_private_directories(const fs::path& dir) {
@@ -23,6 +30,7 @@ Status create_private_directories(const fs::path& dir) {
     struct stat st {};
     if (::stat(p.c_str(), &st) == 0) {
       if (!S_ISDIR(st.st_mode)) return os_error(ENOTDIR);
+      if (p == dir) return tighten_existing(dir, st);
       break;
     }
     if (errno != ENOENT) return os_error(errno);

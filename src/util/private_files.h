@@ -9,8 +9,9 @@
 
 namespace util {
 
-// Creates `dir` and its missing ancestors, each with mode 0700. Folders that exist are left as
-// they are. The operating system's error text on failure.
+// Creates `dir` and its missing ancestors, each with mode 0700. An existing `dir` of this user is
+// given mode 0700 too (an older build may have made it readable by others); ancestors that existed
+// are left as they are, as they may be shared folders. The operating system's error text on failure.
 Status create_private_directories(const std::filesystem::path& dir);
 
 // Creates `file` when missing and gives it mode 0600; a symbolic link in its place is refused.

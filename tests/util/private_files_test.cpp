@@ -43,6 +43,28 @@ TEST_P(PrivateFiles, FoldersAre0700AndFiles0600) {
 
 INSTANTIATE_TEST_SUITE_P(Umasks, PrivateFiles, testing::Values(0000, 0022, 0277));
 
+// A folder left by an older build, which made it with the umask's mode, is the user's alone once
+// it is asked for again; the folders above it may be shared and keep their mode.
+class ExistingFolder : public testing::TestWithParam<mode_t> {};
+
+TEST_P(ExistingFolder, IsTightenedTo0700AndItsParentsLeftAlone) {
+  testing_support::TempDir temp;
+  const fs::path parent = temp.path() / "shared";
+  const fs::path leaf = parent / "data";
+  fs::create_directories(leaf);
+  std::ofstream(leaf / "kept") << "kept";
+  ::chmod(parent.c_str(), 0755);
+  ::chmod(leaf.c_str(), GetParam());
+  UmaskGuard mask(0022);
+
+  ASSERT_TRUE(util::create_private_directories(leaf));
+  EXPECT_EQ(mode_of(leaf), 0700u);
+  EXPECT_EQ(mode_of(parent), 0755u);
+  EXPECT_TRUE(fs::exists(leaf / "kept")) << "what the folder holds stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ExistingFolder, testing::Values(0755, 0750, 0711, 0777, 0700, 0500));
+
 TEST(PrivateFiles, RefusesWhatIsNotAFolderOrAFile) {
   testing_support::TempDir temp;
   std::ofstream(temp.path() / "plain") << "x";
