@@ -1,8 +1,12 @@
 // Nothing is written before the signature holds: the package is kept in memory, verified, then
 // written to a temporary file in the program's own folder (same file system) and renamed over the
 // program file, so the installed program is always either the old or the new one, never half.
+// A temporary file that an interrupted install left behind (as large as the program) is removed at
+// the next start and before the next install; installs and that clean-up take turns, so a file
+// being written is never taken for a leftover.
 #include "shell/update_facility.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +14,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <mutex>
 #include <variant>
 #include <vector>
 
@@ -20,7 +25,9 @@
 namespace shell {
 namespace {
 
-std::string errno_text(int error) { return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")"; }
+std::string errno_text(int error) {
+  return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
+}
 
 bool read_digits(std::string_view text, std::size_t pos, std::size_t count, int& out) {
   if (pos + count > text.size()) return false;
@@ -48,7 +55,8 @@ std::optional<Version> parse_version(std::string_view text) {
   if (auto plus = text.find('+'); plus != std::string_view::npos) text = text.substr(0, plus);
   Version v;
   std::string_view core = text, pre;
-  if (auto dash = text.find('-'); dash != std::string_view::npos) core = text.substr(0, dash), pre = text.substr(dash + 1);
+  if (auto dash = text.find('-'); dash != std::string_view::npos)
+    core = text.substr(0, dash), pre = text.substr(dash + 1);
   while (true) {
     auto dot = core.find('.');
     auto part = core.substr(0, dot);
@@ -135,8 +143,35 @@ util::Status check_signed_identity(std::string_view comment, const OfferedUpdate
   return {};
 }
 
+std::mutex& install_turn() {
+  static std::mutex turn;
+  return turn;
+}
+
+constexpr std::string_view kTempInfix = ".update-";
+constexpr std::size_t kTempSuffixLength = 6;  // mkstemp's replacement for "XXXXXX"
+
+void remove_update_leftovers(const std::filesystem::path& program_file) {
+  const std::string name = program_file.filename().string();
+  if (name.empty()) return;
+  const std::filesystem::path folder = program_file.parent_path().empty() ? "." : program_file.parent_path();
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!is_update_leftover(entry->d_name, name)) continue;
+    struct stat st {};
+    // Only what mkstemp makes: a regular file. Anything else of that name is not ours.
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 util::Status replace_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
+  std::lock_guard turn(install_turn());
+  remove_update_leftovers(target);
+  std::string pattern =
+      (target.parent_path() / ("." + target.filename().string() + std::string(kTempInfix) + "XXXXXX")).string();
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) return util::error(errno_text(errno));
   struct stat st {};
@@ -163,6 +198,22 @@ util::Status replace_file_atomically(const std::filesystem::path& target, std::s
 }
 
 }  // namespace
+
+bool is_update_leftover(std::string_view file_name, std::string_view program_name) {
+  const std::size_t stem = 1 + program_name.size() + kTempInfix.size();
+  if (program_name.empty() || file_name.size() != stem + kTempSuffixLength || file_name[0] != '.' ||
+      file_name.substr(1, program_name.size()) != program_name ||
+      file_name.substr(1 + program_name.size(), kTempInfix.size()) != kTempInfix)
+    return false;
+  for (char c : file_name.substr(stem))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+void remove_stale_update_files(const std::filesystem::path& program_file) {
+  std::lock_guard turn(install_turn());
+  remove_update_leftovers(program_file);
+}
 
 std::optional<PubDate> parse_pub_date(std::string_view t) {
   PubDate d;

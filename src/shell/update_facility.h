@@ -39,12 +39,12 @@ std::optional<PubDate> parse_pub_date(std::string_view text);
 std::optional<int> compare_versions(std::string_view a, std::string_view b);
 
 struct UpdaterSettings {
-  std::string endpoint;       // the manifest's URL
-  std::string pubkey;         // base64 of the minisign public key file
+  std::string endpoint;  // the manifest's URL
+  std::string pubkey;    // base64 of the minisign public key file
   std::string current_version;
   std::filesystem::path program_file;  // the installed file an update replaces
   std::chrono::milliseconds timeout{std::chrono::minutes(10)};
-  bool allow_loopback_http = false;  // tests: plain http to a loopback server
+  bool allow_loopback_http = false;           // tests: plain http to a loopback server
   const std::atomic<bool>* cancel = nullptr;  // set when the program quits: transfers end at once
 };
 
@@ -60,6 +60,13 @@ struct OfferedUpdate {
 // The manifest's offer for `current_version`: nothing when it offers no newer version.
 util::Result<std::optional<OfferedUpdate>> read_update_manifest(std::string_view text,
                                                                 const std::string& current_version);
+
+// True for the name of a temporary file that an install of `program_name` writes beside it:
+// "." + the program's name + ".update-" + six letters or digits.
+bool is_update_leftover(std::string_view file_name, std::string_view program_name);
+
+// Removes what interrupted installs left beside `program_file`; waits for an install in progress.
+void remove_stale_update_files(const std::filesystem::path& program_file);
 
 class Updater {
  public:

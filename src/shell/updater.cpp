@@ -1,6 +1,7 @@
 // The schedule's ticks fall at fixed multiples of the period after the first check ended, so a slow
 // check does not shift later ones; a tick missed while a check ran (or the machine slept) is
 // skipped, not made up. The restart marker is written before the download and stays on failure.
+// Leftovers of an interrupted install are cleared when the schedule starts, off the main thread.
 // An installed update ends the main loop; the program restarts after its normal shutdown.
 #include "shell/updater.h"
 
@@ -98,6 +99,10 @@ records::UpdateCheckResult check_for_update(const App& app) {
 
 void update_check_loop(const App& app, std::chrono::seconds first_delay, std::chrono::milliseconds period,
                        std::function<void(const App&)> check) {
+  // An install that was cut short may have left its temporary file beside the program.
+  app.runtime().spawn_blocking([&app] {
+    if (auto file = app.program_install().program_file()) remove_stale_update_files(*file);
+  });
   auto schedule = std::make_shared<Schedule>(app, period, std::move(check));
   schedule->wait_then(std::chrono::steady_clock::now() + first_delay, [](auto self) {
     self->run_check([](auto s) {

@@ -24,7 +24,8 @@ util::Result<Updater> prepare_updater(const App& app);
 
 records::UpdateCheckResult check_for_update(const App& app);
 
-// Runs on the runtime's timers until the runtime stops; the checks run on its blocking pool.
+// Runs on the runtime's timers until the runtime stops; the checks run on its blocking pool, as does
+// the removal of an interrupted install's leftovers when the loop starts.
 void update_check_loop(const App& app, std::chrono::seconds first_delay,
                        std::chrono::milliseconds period = kUpdateCheckPeriod,
                        std::function<void(const App&)> check = [](const App& a) { (void)check_for_update(a); });

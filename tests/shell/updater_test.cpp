@@ -1,6 +1,8 @@
 // The updater against a loopback server, with a minisign key pair made at test time: checks,
 // the event, the install that replaces the program file only for a good signature, the restart
 // marker, and the daily schedule with a short period.
+#include "shell/updater.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,7 +13,6 @@
 #include "platform/fake/fake_program_install.h"
 #include "shell/minisign.h"
 #include "shell/restart_marker.h"
-#include "shell/updater.h"
 #include "support/command_runner.h"
 #include "support/eventually.h"
 #include "support/loopback_server.h"
@@ -153,7 +154,8 @@ struct Updates : ::testing::Test {
 };
 
 TEST_F(Updates, NewerVersionIsAnnouncedBeforeTheAnswer) {
-  serve(manifest("0.3.58", keys.sign(package), R"("notes":"Faster \"paste\".","pub_date":"2025-03-01T10:30:00.120+05:30",)"),
+  serve(manifest("0.3.58", keys.sign(package),
+                 R"("notes":"Faster \"paste\".","pub_date":"2025-03-01T10:30:00.120+05:30",)"),
         http_reply(200, "OK", package));
   auto answer = testing_support::call_command(f, "updater_check_now");
   std::string info =
@@ -176,7 +178,8 @@ TEST_F(Updates, ManifestWithoutNotesOrDateGivesEmptyTexts) {
 
 TEST_F(Updates, SameOrOlderVersionIsUpToDate) {
   serve(manifest("0.3.57", keys.sign(package)), http_reply(200, "OK", package));
-  EXPECT_EQ(testing_support::call_command(f, "updater_check_now").text, R"({"kind":"upToDate","info":null,"error":null})");
+  EXPECT_EQ(testing_support::call_command(f, "updater_check_now").text,
+            R"({"kind":"upToDate","info":null,"error":null})");
   f.context.identity.version = "0.4.0";
   EXPECT_EQ(shell::check_for_update(f.app).kind, records::UpdateCheckKind::up_to_date);
   EXPECT_TRUE(f.desktop.events().empty());
@@ -190,8 +193,9 @@ TEST_F(Updates, UnpreparedUpdaterTextsDifferByPrefix) {
   f.context.updater.pubkey = "not a key";
   server.start();
   auto check = testing_support::call_command(f, "updater_check_now");
-  EXPECT_EQ(check.text,
-            R"({"kind":"failed","info":null,"error":"Updater plugin unavailable: the updater's public key is not base64 text"})");
+  EXPECT_EQ(
+      check.text,
+      R"({"kind":"failed","info":null,"error":"Updater plugin unavailable: the updater's public key is not base64 text"})");
   auto install_answer = testing_support::call_command(f, "updater_install");
   EXPECT_EQ(install_answer.text, "the updater's public key is not base64 text");
 }
@@ -326,6 +330,49 @@ TEST_F(Updates, OnlyHttpsAddressesAreFetched) {
             "Updater plugin unavailable: the update endpoint is not an https address");
   EXPECT_EQ(testing_support::call_command(f, "updater_install").text, "the update endpoint is not an https address");
   EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(read_file(install.file), "old program");
+}
+
+// Names beside a program "parlune": only the temporary files of its own installs are leftovers.
+TEST(UpdateLeftovers, AreTheProgramsOwnTemporaryFilesOnly) {
+  struct Case {
+    const char* name;
+    bool leftover;
+  };
+  for (auto c :
+       {Case{".parlune.update-a1B2c3", true}, Case{".parlune.update-XXXXXX", true}, Case{"parlune", false},
+        Case{".parlune.update-", false}, Case{".parlune.update-a1B2c", false}, Case{".parlune.update-a1B2c3d", false},
+        Case{".parlune.update-a1B2c!", false}, Case{".parlune.update-a1B/c3", false},
+        Case{"parlune.update-a1B2c3", false}, Case{".parlune-cli.update-a1B2c3", false},
+        Case{".other.update-a1B2c3", false}, Case{".parlune.updatexa1B2c3", false}})
+    EXPECT_EQ(shell::is_update_leftover(c.name, "parlune"), c.leftover) << c.name;
+  EXPECT_FALSE(shell::is_update_leftover("..update-a1B2c3", "")) << "a program needs a name";
+}
+
+TEST_F(Updates, AnInterruptedInstallsLeftoverGoesAtTheNextInstall) {
+  const auto folder = install.file.parent_path();
+  write_file(folder / ".parlune.update-Ab12Cd", std::string(4096, 'x'));
+  write_file(folder / "notes.txt", "the user's");
+  std::filesystem::create_directory(folder / ".parlune.update-dir123");
+  serve(manifest("0.3.58", signed_as("0.3.58")), http_reply(200, "OK", package));
+  auto answer = testing_support::call_command(f, "updater_install");
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_EQ(read_file(install.file), package);
+  EXPECT_FALSE(std::filesystem::exists(folder / ".parlune.update-Ab12Cd"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder / ".parlune.update-dir123")) << "only files are leftovers";
+}
+
+TEST_F(Updates, LeftoversGoWhenTheScheduleStarts) {
+  const auto leftover = install.file.parent_path() / ".parlune.update-Zz9Yy8";
+  write_file(leftover, "half a program");
+  server.start();
+  shell::update_check_loop(f.app, std::chrono::hours(1), std::chrono::hours(24), [](const shell::App&) {});
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::filesystem::exists(leftover) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  f.runtime.shutdown();
+  EXPECT_FALSE(std::filesystem::exists(leftover));
   EXPECT_EQ(read_file(install.file), "old program");
 }
 
