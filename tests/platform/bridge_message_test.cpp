@@ -3,6 +3,7 @@
 #include "platform/linux/bridge_message.h"
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 namespace platform::linux_backend {
@@ -27,18 +28,18 @@ TEST_P(ParseBridgeMessage, KeepsTheArgumentsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, ParseBridgeMessage,
-    ::testing::Values(
-        ParseCase{R"({"cmd":"start_dictation"})", "start_dictation", "{}"},
-        ParseCase{R"({"cmd":"copy_text","args":{"text":"a, b}"}})", "copy_text", R"({"text":"a, b}"})"},
-        // Order and repeated keys stay for the command layer to judge.
-        ParseCase{R"({"args":{"b":1,"a":2,"a":3},"cmd":"x"})", "x", R"({"b":1,"a":2,"a":3})"},
-        ParseCase{" { \"cmd\" : \"x\" , \"args\" : [1, {\"k\": [\"]\"]}] } ", "x", R"([1, {"k": ["]"]}])"},
-        ParseCase{R"({"cmd":"x","args":null})", "x", "null"},
-        ParseCase{R"({"cmd":"x","args":"te\"xt"})", "x", R"("te\"xt")"},
-        ParseCase{R"({"cmd":"x","args":-1.5e3})", "x", "-1.5e3"},
-        ParseCase{R"({"c\u006dd":"esc\u0061ped","extra":{"cmd":"no"}})", "escaped", "{}"},
-        ParseCase{R"({"cmd":"x","raw":"bytes\n"})", "x", "bytes\n", true},
-        ParseCase{R"({"cmd":"Start_Dictation ","args":{}})", "Start_Dictation ", "{}"}),
+    ::testing::Values(ParseCase{R"({"cmd":"start_dictation"})", "start_dictation", "{}"},
+                      ParseCase{R"({"cmd":"copy_text","args":{"text":"a, b}"}})", "copy_text", R"({"text":"a, b}"})"},
+                      // Order and repeated keys stay for the command layer to judge.
+                      ParseCase{R"({"args":{"b":1,"a":2,"a":3},"cmd":"x"})", "x", R"({"b":1,"a":2,"a":3})"},
+                      ParseCase{" { \"cmd\" : \"x\" , \"args\" : [1, {\"k\": [\"]\"]}] } ", "x",
+                                R"([1, {"k": ["]"]}])"},
+                      ParseCase{R"({"cmd":"x","args":null})", "x", "null"},
+                      ParseCase{R"({"cmd":"x","args":"te\"xt"})", "x", R"("te\"xt")"},
+                      ParseCase{R"({"cmd":"x","args":-1.5e3})", "x", "-1.5e3"},
+                      ParseCase{R"({"c\u006dd":"esc\u0061ped","extra":{"cmd":"no"}})", "escaped", "{}"},
+                      ParseCase{R"({"cmd":"x","raw":"bytes\n"})", "x", "bytes\n", true},
+                      ParseCase{R"({"cmd":"Start_Dictation ","args":{}})", "Start_Dictation ", "{}"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(ParseBridgeMessage, RefusesWhatIsNotOneCommand) {
@@ -56,8 +57,57 @@ TEST(ParseBridgeMessage, RefusesWhatIsNotOneCommand) {
       R"({"cmd":"x","args":{})",
       R"({"cmd":"x"} trailing)",
       "{\"cmd\":\"x\xff\"}",
+      // The lexer stops at a NUL byte; the message goes on, and what follows is refused all the same.
+      std::string(R"({"cmd":"x"})") + '\0',
+      std::string(R"({"cmd":"x"})") + '\0' + R"({"cmd":"y"})",
+      std::string(R"({"cmd":"x"} )") + '\0' + " ",
+      std::string(R"({"cmd":"x","args":{}})") + '\0' + "junk",
+      std::string(R"({"cmd":"x")") + '\0' + "}",
   };
   for (const auto& text : refused) EXPECT_FALSE(parse_bridge_message(text).ok()) << text;
+}
+
+TEST(ShownId, ShortIdsWholeLongOnesCutBeforeACharacter) {
+  const std::string sixty_four(64, 'a');
+  struct Case {
+    std::string id;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"no_such_command", "no_such_command"},
+      {"", ""},
+      {sixty_four, sixty_four},
+      {sixty_four + "b", sixty_four + "..."},
+      {std::string(10'000'000, 'x'), std::string(64, 'x') + "..."},
+      // A character that would not fit whole is left out rather than cut.
+      {std::string(63, 'a') + "\xE2\x82\xAC" + "tail", std::string(63, 'a') + "..."},
+      {std::string(61, 'a') + "\xE2\x82\xAC" + "tail", std::string(61, 'a') + "\xE2\x82\xAC" + "..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shown_id(c.id), c.shown) << c.id.size();
+}
+
+TEST(OversizedMessage, SaysHowLargeAndWhatFits) {
+  struct Case {
+    std::size_t size, limit;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {kMaxBridgeMessageBytes + 1, kMaxBridgeMessageBytes, "(294 MB; a request may carry at most 293 MB,"},
+      {(3u << 20) + 1, 3u << 20, "(4 MB; a request may carry at most 3 MB,"},
+      {500'000'000, kMaxBridgeMessageBytes, "(477 MB; a request may carry at most 293 MB,"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(oversized_message_text(c.size, c.limit),
+              "This request is too large for Parlune " + c.text + " enough for a two-hour recording).");
+}
+
+TEST(OversizedMessage, TheLimitHoldsTheLongestRecordingWithItsCommand) {
+  // Two hours at 32,000 bytes a second after the 44-byte header: 230,400,044 bytes, 307,200,060 in base64.
+  const std::string envelope =
+      R"({"cmd":"transcribe_quiren","args":{"audioBase64":"","modelId":"large-v3-turbo-q5_0","language":"en",)"
+      R"("promptTerms":[)" +
+      std::string(80 * 100, 'x') + R"(],"mode":"message","source":"microphone","profile":"quality"}})";
+  EXPECT_GE(kMaxBridgeMessageBytes, 307'200'060u + envelope.size());
 }
 
 TEST(BridgeReply, ParsesAsTheAnswer) {

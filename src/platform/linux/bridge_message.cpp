@@ -1,5 +1,6 @@
-// The bridge's wire form. The message is first validated as a whole by the JSON lexer; the member
-// scan below may then rely on well-formed text and only has to find where each top-level value ends.
+// The bridge's wire form. The message is first validated by the JSON lexer; the member scan below
+// may then rely on well-formed text and only has to find where each top-level value ends, and it
+// goes on to the end of the message, past the NUL byte at which the lexer stops.
 #include "platform/linux/bridge_message.h"
 
 #include <cstdint>
@@ -77,7 +78,32 @@ std::size_t utf8_sequence(std::string_view text, std::size_t at) {
   return length;
 }
 
+constexpr std::size_t kShownIdBytes = 64;
+
+// Whole mebibytes, as the interface writes sizes: the size rounded up and the limit down, so that the
+// two always differ.
+std::string megabytes(std::size_t bytes, bool round_up) {
+  return std::to_string((bytes + (round_up ? (1u << 20) - 1 : 0)) >> 20) + " MB";
+}
+
 }  // namespace
+
+std::string oversized_message_text(std::size_t size, std::size_t limit) {
+  return "This request is too large for Parlune (" + megabytes(size, true) + "; a request may carry at most " +
+         megabytes(limit, false) + ", enough for a two-hour recording).";
+}
+
+std::string shown_id(std::string_view id) {
+  if (id.size() <= kShownIdBytes) return std::string(id);
+  std::size_t cut = 0;
+  while (cut < id.size()) {
+    std::size_t length = utf8_sequence(id, cut);
+    if (length == 0) length = 1;  // shown as U+FFFD by the reply's writer
+    if (cut + length > kShownIdBytes) break;
+    cut += length;
+  }
+  return std::string(id.substr(0, cut)) + "...";
+}
 
 util::Result<BridgeMessage> parse_bridge_message(std::string_view text) {
   const auto refused = util::error("The command message is not a JSON object with a command name.");
@@ -119,6 +145,9 @@ util::Result<BridgeMessage> parse_bridge_message(std::string_view text) {
       if (!raw) return refused;
     }
   }
+  // The lexer takes a NUL byte for the end of the text; whatever follows the object is refused here.
+  skip_blanks(text, ++at);
+  if (at != text.size()) return refused;
   if (!cmd || (args && raw)) return refused;
   BridgeMessage message;
   message.cmd = std::move(*cmd);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "config/command_access.h"
+#include "platform/linux/bridge_message.h"
 #include "platform/linux/deep_links.h"
 #include "platform/linux/web_window.h"
 #include "records/json.h"
@@ -149,9 +150,9 @@ BuiltinOperations::BuiltinOperations(const config::AppContext& context, Hooks ho
 void BuiltinOperations::invoke(const std::string& caller, bool from_app_origin, platform::CommandCall call) {
   platform::CommandAnswer answer;
   if (!config::command_allowed(config::command_access_table(), call.name, caller, from_app_origin)) {
-    answer = {false, call.name + " not allowed for the window " + caller + "."};
+    answer = {false, shown_id(call.name) + " not allowed for the window " + caller + "."};
   } else if (call.bytes_payload) {
-    answer = {false, call.name + " takes a JSON object of arguments."};
+    answer = {false, shown_id(call.name) + " takes a JSON object of arguments."};
   } else {
     auto result = run(caller, call.name, call.args_json);
     answer = result ? platform::CommandAnswer{true, *result} : platform::CommandAnswer{false, result.error()};
@@ -249,7 +250,7 @@ util::Result<std::string> BuiltinOperations::run(const std::string& caller, cons
   auto parsed = json::parse(args_json.empty() ? "{}" : args_json);
   if (!parsed) return util::error(parsed.error());
   const Args& args = *parsed;
-  if (args.kind() != json::Kind::object) return util::error(name + " takes a JSON object of arguments.");
+  if (args.kind() != json::Kind::object) return util::error(shown_id(name) + " takes a JSON object of arguments.");
   std::string_view facility = std::string_view(name).substr(0, name.find(':'));
 
   if (facility == "window") {
@@ -262,7 +263,7 @@ util::Result<std::string> BuiltinOperations::run(const std::string& caller, cons
     if (!label) return util::error(label.error());
     WebWindow* window = hooks_.find_window ? hooks_.find_window(*label) : nullptr;
     GtkWidget* widget = window ? window->gtk_window() : nullptr;
-    if (!widget) return util::error("There is no window " + *label + ".");
+    if (!widget) return util::error("There is no window " + shown_id(*label) + ".");
     GtkWindow* gtk = GTK_WINDOW(widget);
     int scale = gtk_widget_get_scale_factor(widget);
     if (name == "window:show") return (window->show(), std::string("null"));
@@ -337,13 +338,13 @@ util::Result<std::string> BuiltinOperations::run(const std::string& caller, cons
       watch_drag_end(*label, pointer);
       return std::string("null");
     }
-    return util::error(name + " is not available on this platform.");
+    return util::error(shown_id(name) + " is not available on this platform.");
   }
 
   if (facility == "event") {
     auto event = text_arg(args, "event");
     if (!event) return util::error(event.error());
-    if (!valid_event_name(*event)) return util::error("Invalid event name: " + *event);
+    if (!valid_event_name(*event)) return util::error("Invalid event name: " + shown_id(*event));
     if (name == "event:listen" || name == "event:unlisten") return std::string("null");
     // Moves and shortcut presses come from the shell alone; a page cannot fake them.
     if (event->rfind("shell://", 0) == 0) return util::error("Events named " + *event + " are sent by the shell only.");
@@ -369,7 +370,7 @@ util::Result<std::string> BuiltinOperations::run(const std::string& caller, cons
                          "." + std::to_string(webkit_get_micro_version()));
     }
     if (name == "app:supports_multiple_windows") return std::string("true");
-    return util::error(name + " is not available on this platform.");
+    return util::error(shown_id(name) + " is not available on this platform.");
   }
 
   if (facility == "global_shortcut") {
@@ -408,7 +409,7 @@ util::Result<std::string> BuiltinOperations::run(const std::string& caller, cons
 
   if (name == "deep_link:get_current")
     return deep_links_json(hooks_.current_deep_links ? hooks_.current_deep_links() : std::vector<std::string>{});
-  return util::error(name + " is not available on this platform.");
+  return util::error(shown_id(name) + " is not available on this platform.");
 }
 
 }  // namespace platform::linux_backend

@@ -67,14 +67,40 @@ class Answerer {
   std::atomic<bool> answered_{false};
 };
 
-std::string message_text(JSCValue* value) {
-  gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
-  std::string out = text ? text : "";
-  g_free(text);
-  return out;
+// A string's length in UTF-16 units, read without converting it: its UTF-8 form is at least as long.
+std::size_t utf16_length(JSCValue* value) {
+  JSCValue* length = jsc_value_object_get_property(value, "length");
+  double units = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+  if (length) g_object_unref(length);
+  return units > 0 ? static_cast<std::size_t>(units) : 0;
 }
 
 }  // namespace
+
+util::Result<std::string> read_message_text(JSCValue* value, std::size_t limit) {
+  std::string out;
+  if (jsc_value_is_string(value)) {
+    if (std::size_t units = utf16_length(value); units > limit)
+      return util::error(oversized_message_text(units, limit));
+    // As bytes with their length, not as a C string, which would end at the first NUL character.
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+    if (size > limit) {
+      g_bytes_unref(bytes);
+      return util::error(oversized_message_text(size, limit));
+    }
+    if (data) out.assign(data, size);
+    if (bytes) g_bytes_unref(bytes);
+  } else {
+    // The page's bridge posts text; anything else is read as its JSON form, which escapes NUL.
+    gchar* text = jsc_value_to_json(value, 0);
+    out = text ? text : "";
+    g_free(text);
+    if (out.size() > limit) return util::error(oversized_message_text(out.size(), limit));
+  }
+  return out;
+}
 
 void handle_command_message(const std::string& label, bool from_app_origin, JSCValue* value,
                             WebKitScriptMessageReply* reply, const std::function<bool(platform::CommandCall)>& invoke) {
@@ -85,12 +111,19 @@ void handle_command_message(const std::string& label, bool from_app_origin, JSCV
     send_reply(id, bridge_reply({false, "Commands are only accepted from Parlune's own pages."}));
     return;
   }
-  auto message = parse_bridge_message(message_text(value));
+  auto text = read_message_text(value);
+  if (!text) {
+    send_reply(id, bridge_reply({false, text.error()}));
+    return;
+  }
+  auto message = parse_bridge_message(*text);
+  text->clear();
+  text->shrink_to_fit();
   if (!message) {
     send_reply(id, bridge_reply({false, message.error()}));
     return;
   }
-  auto answerer = std::make_shared<Answerer>(id, message->cmd);
+  auto answerer = std::make_shared<Answerer>(id, shown_id(message->cmd));
   platform::CommandCall call;
   call.name = message->cmd;
   call.args_json = std::move(message->args_json);
@@ -101,10 +134,10 @@ void handle_command_message(const std::string& label, bool from_app_origin, JSCV
   try {
     known = invoke && invoke(std::move(call));
   } catch (const std::exception& e) {
-    answerer->answer({false, "Command " + message->cmd + " failed: " + e.what()});
+    answerer->answer({false, "Command " + shown_id(message->cmd) + " failed: " + e.what()});
     return;
   }
-  if (!known) answerer->answer({false, "Command " + message->cmd + " not found"});
+  if (!known) answerer->answer({false, "Command " + shown_id(message->cmd) + " not found"});
 }
 
 }  // namespace platform::linux_backend

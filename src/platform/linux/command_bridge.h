@@ -10,10 +10,16 @@
 #include <string>
 
 #include "platform/command_call.h"
+#include "platform/linux/bridge_message.h"
+#include "util/result.h"
 
 namespace platform::linux_backend {
 
 inline constexpr const char* kBridgeHandlerName = "parlune";
+
+// The text of a posted message, whole (NUL characters included), or the refusal of one larger than
+// `limit` bytes, decided before the text is copied out of the page's value where its length allows.
+util::Result<std::string> read_message_text(JSCValue* value, std::size_t limit = kMaxBridgeMessageBytes);
 
 // Handles one message posted by the page of window `label`. `from_app_origin` says whether the view
 // shows one of the application's own pages; other pages are refused without calling `invoke`.

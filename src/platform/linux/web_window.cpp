@@ -3,8 +3,6 @@
 // away from the application's origin and new windows are refused.
 #include "platform/linux/web_window.h"
 
-#include <gdk/gdkx.h>
-
 #include <algorithm>
 
 #include "platform/linux/app_scheme.h"
@@ -12,6 +10,9 @@
 #include "platform/linux/desktop_font.h"
 #include "platform/linux/page_downloads.h"
 #include "platform/linux/page_scripts.h"
+
+// Last: Xlib's macros (Status among them) would clash with names in the headers above.
+#include <gdk/gdkx.h>
 
 namespace platform::linux_backend {
 namespace {
