@@ -1,6 +1,6 @@
 // Window creation from a definition. Windows are realised at once (so they exist for the window
 // system) but not shown, and are shown no earlier than their page reports its first view; navigation
-// away from the application's origin and new windows are refused.
+// away from the application's origin, new windows and drops are refused.
 #include "platform/linux/web_window.h"
 
 #include <algorithm>
@@ -25,19 +25,36 @@ constexpr const char* kFirstFrameHandlerName = "parluneFirstFrame";
 // a working one reports within a second even on a busy machine).
 constexpr guint kFirstFrameFallbackMs = 10000;
 
+// A data or blob URL is a file of the page, never a page in its place: whatever WebKit would show is
+// saved instead when the application's page offered it, and refused otherwise.
+gboolean decide_response(WebKitWebView* view, WebKitResponsePolicyDecision* decision) {
+  const char* uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(decision));
+  std::string_view address = uri ? uri : "";
+  if (!address.starts_with("data:") && !address.starts_with("blob:")) return FALSE;
+  if (is_page_download_uri(address) && is_app_origin(webkit_web_view_get_uri(view))) {
+    webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+  } else {
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  }
+  return TRUE;
+}
+
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+    return decide_response(view, WEBKIT_RESPONSE_POLICY_DECISION(decision));
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (is_app_origin(uri)) return FALSE;
   // A page's own file offered for download (blob or data URL): WebKit turns it into a download,
-  // which the shell's download handling saves or refuses.
+  // which the shell's download handling saves or refuses; a navigation to one is decided at its
+  // response, where it becomes a download too.
   if (uri && is_page_download_uri(uri) && is_app_origin(webkit_web_view_get_uri(view))) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -86,6 +103,8 @@ WebWindow::WebWindow(const config::WindowDefinition& definition, const config::P
   if (load_now) load();
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  // The pages take no drops; a link dropped from another program would load in the page's place.
+  gtk_drag_dest_unset(GTK_WIDGET(view_));
   apply(definition, icon);
   connect_signals();
   gtk_widget_show(GTK_WIDGET(view_));

@@ -102,6 +102,47 @@ async function foreignDownloadCheck(): Promise<void> {
   log(`foreign-download heard ${heard.length ? heard.join("; ") : "nothing"}`);
 }
 
+// Files the page offers in both forms a download takes here (a data URL and a blob URL of its own),
+// then tries to put other pages in its own place by script, through a data URL and a blob URL. The
+// test presses the first shortcut to start, and the second, after dropping a link from another
+// program, to hear that the page is still the program's own.
+async function armPageStaysCheck(): Promise<void> {
+  const click = (href: string, download?: string) => {
+    const link = document.createElement("a");
+    link.href = href;
+    if (download) link.download = download;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+  };
+  const blobUrl = (text: string, type: string) => URL.createObjectURL(new Blob([text], { type }));
+  const attempt = async () => {
+    // One at a time: a second navigation of the page would cancel the first before it is decided.
+    click("data:text/plain;charset=utf-8,offered%20as%20a%20data%20URL", "data-form.txt");
+    await pause(1000);
+    click(blobUrl("offered as a blob URL", "text/plain"), "blob-form.txt");
+    await pause(1000);
+    const page = (what: string) => `<!doctype html><title>replaced</title><p>${what}</p>`;
+    location.href = `data:text/html,${encodeURIComponent(page("a data page set by script"))}`;
+    await pause(500);
+    location.href = blobUrl(page("a blob page set by script"), "text/html");
+    await pause(500);
+    click(blobUrl(page("a blob page followed as a link"), "text/html"));
+    await pause(1000);
+    log(`page-stays tried ${location.href}`);
+  };
+  let started = false;
+  await globalShortcuts.register("CommandOrControl+Shift+F6", (event) => {
+    if (event.state !== "Released" || started) return;
+    started = true;
+    void attempt();
+  });
+  await globalShortcuts.register("CommandOrControl+Shift+F5", (event) => {
+    if (event.state === "Released") log(`page-stays still ${location.href}`);
+  });
+  log("page-stays armed");
+}
+
 async function mainChecks(): Promise<void> {
   await bridgeChecks();
   // Runs beside the other checks, so they do not wait for its pause.
@@ -124,6 +165,7 @@ async function mainChecks(): Promise<void> {
     return String(await globalShortcuts.isRegistered(shortcut));
   });
   await armOwnClipboardCheck();
+  await armPageStaysCheck();
   // Last, as it shows the companion for a moment; "done" is logged once it is hidden again.
   await step("companion-size", async () => {
     const companion = windowHandle("companion");
