@@ -1,5 +1,6 @@
 // The command bridge's message as a page posts it. An accepted message's arguments are the posted
-// bytes themselves, and an error text sent back is a JSON string that reads back as that text.
+// bytes themselves, nothing but blanks follows its object (a NUL byte included), a name shown in an
+// error stays a short prefix, and an error text sent back is a JSON string that reads back as that text.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto message = parse_bridge_message(text)) {
     if (message->args_json != "{}" && text.find(message->args_json) == std::string_view::npos)
       fail_property("the arguments are not the posted bytes");
+    const std::size_t last = text.find_last_not_of(" \t\n\r");
+    if (last == std::string_view::npos || text[last] != '}') fail_property("something follows the message's object");
+    if (shown_id(message->cmd).size() > 64 + 3) fail_property("a shown name is more than a short prefix");
   }
   auto reply = json::parse(bridge_reply(platform::CommandAnswer{false, std::string(text)}));
   if (!reply || reply->kind() != json::Kind::object) fail_property("an error reply is not a JSON object");
