@@ -19,7 +19,6 @@ import os
 import re
 import signal
 import statistics
-import subprocess
 import sys
 import time
 
@@ -27,6 +26,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from e2e_support import Program, on_private_desktop, wait_until  # noqa: E402
 from page_storage import write_settings  # noqa: E402
+from page_start import process_tree, start_session_bus  # noqa: E402
 
 PAINT = re.compile(r"parlune-selftest first-paint (\w+) ")
 DONE = re.compile(r"parlune-selftest shortcut-register ok")
@@ -43,18 +43,6 @@ KINDS = (
     ("anonymous (JavaScript heap, WebKit caches, malloc arenas)", re.compile(r"^$|^\[anon")),
     ("shared memory (frames, memfd)", re.compile(r"(memfd:|/dev/shm|SYSV)")),
 )
-
-
-def process_tree(pgid):
-    pids = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                if os.getpgid(int(entry)) == pgid:
-                    pids.append(int(entry))
-            except ProcessLookupError:
-                pass
-    return pids
 
 
 def process_name(pid):
@@ -131,13 +119,6 @@ def one_run(program_path, desktop, env, idle):
         time.sleep(idle)
         hidden = report(f"main closed to the tray, {idle} s idle", snapshot(program.proc.pid))
         return shown, hidden
-
-
-def start_session_bus(env):
-    out = subprocess.run(["dbus-daemon", "--session", "--fork", "--nopidfile", "--print-address=1",
-                          "--print-pid=1"], env=env, capture_output=True, text=True, check=True).stdout.split()
-    env["DBUS_SESSION_BUS_ADDRESS"] = out[0]
-    return int(out[1])
 
 
 def main():
