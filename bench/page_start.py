@@ -16,10 +16,9 @@ pages' check switch on so they report their first paint. Prints one line per fig
 average beside the medians: on a busy machine only interleaved comparisons mean much.
 
 The runs start as a returning user's do, with the first-run setup done: one launch before them makes
-the profile, which is then marked as set up, so main opens on the full workbench, and one more
-launch makes the first start after the setup (which notes once-only flags in the settings). With
---first-run the setup is left undone and main opens on the setup wizard, as at a user's very first
-start.
+the profile, which is then marked as set up, so main opens on the full workbench, and the first
+starts after the setup settle the settings (see settle below). With --first-run each run starts
+from an empty profile and main opens on the setup wizard, as at a user's very first start.
 
 With --bus the runs share one private session bus, started before the first run, as a desktop
 session has one; without a bus GLib starts one itself at each launch, which costs about 0.4 s.
@@ -40,6 +39,7 @@ import glob
 import gzip
 import os
 import re
+import shutil
 import signal
 import statistics
 import subprocess
@@ -178,6 +178,13 @@ def stage_text(stages):
     return ", ".join(f"{name} {value:.0f}" for value, name in known)
 
 
+def fresh_profile(env):
+    """Empties the data, configuration and cache folders: the next start is a user's very first."""
+    for key in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"):
+        shutil.rmtree(env[key], ignore_errors=True)
+        os.makedirs(env[key])
+
+
 def start_session_bus(env):
     """Starts a private session bus for the runs; returns its process id."""
     out = subprocess.run(["dbus-daemon", "--session", "--fork", "--nopidfile", "--print-address=1",
@@ -204,13 +211,23 @@ def main():
             if not args.first_run:
                 one_run(args.program, env)  # makes the profile: its page storage
                 write_settings(env, {"onboardingCompleted": True})
-                one_run(args.program, env)  # the first start after the setup also notes once-only flags
+                settle(env)
             measure(env)
         finally:
             if bus:
                 os.kill(bus, signal.SIGTERM)
 
+    def settle(env):
+        """The first start after the setup notes once-only flags in the settings; the next one draws
+        the workbench itself and finds that these settings draw the page's own markup, which the
+        starts after it use, as a returning user's do."""
+        for _ in range(3):
+            if "placed" in one_run(args.program, env)[5]:
+                return
+
     def program_run(run, env):
+        if args.first_run:
+            fresh_profile(env)
         paints, on_screen, pss, count, ui_wait, stages = one_run(args.program, env)
         page_ms, source, since_launch = paints["main"]
         screen_text = f"{on_screen:.0f} ms" if on_screen is not None else "not seen"
