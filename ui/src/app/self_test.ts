@@ -116,19 +116,32 @@ async function armPageStaysCheck(): Promise<void> {
     link.remove();
   };
   const blobUrl = (text: string, type: string) => URL.createObjectURL(new Blob([text], { type }));
+  // One step at a time, each waiting for the file it makes to be saved (at most a while): a second
+  // navigation of the page would cancel the first before it is decided.
+  let saved: (() => void) | null = null;
+  await listenEvent("download-saved", () => saved?.());
+  const untilSaved = (act: () => void) =>
+    new Promise<void>((resolve) => {
+      const done = () => {
+        clearTimeout(timer);
+        saved = null;
+        resolve();
+      };
+      const timer = setTimeout(done, 10_000);
+      saved = done;
+      act();
+    });
+  const page = (what: string) => `<!doctype html><title>replaced</title><p>${what}</p>`;
   const attempt = async () => {
-    // One at a time: a second navigation of the page would cancel the first before it is decided.
-    click("data:text/plain;charset=utf-8,offered%20as%20a%20data%20URL", "data-form.txt");
-    await pause(1000);
-    click(blobUrl("offered as a blob URL", "text/plain"), "blob-form.txt");
-    await pause(1000);
-    const page = (what: string) => `<!doctype html><title>replaced</title><p>${what}</p>`;
-    location.href = `data:text/html,${encodeURIComponent(page("a data page set by script"))}`;
-    await pause(500);
-    location.href = blobUrl(page("a blob page set by script"), "text/html");
-    await pause(500);
-    click(blobUrl(page("a blob page followed as a link"), "text/html"));
-    await pause(1000);
+    await untilSaved(() => click("data:text/plain;charset=utf-8,offered%20as%20a%20data%20URL", "data-form.txt"));
+    await untilSaved(() => click(blobUrl("offered as a blob URL", "text/plain"), "blob-form.txt"));
+    await untilSaved(() => {
+      location.href = `data:text/html,${encodeURIComponent(page("a data page set by script"))}`;
+    });
+    await untilSaved(() => {
+      location.href = blobUrl(page("a blob page set by script"), "text/html");
+    });
+    await untilSaved(() => click(blobUrl(page("a blob page followed as a link"), "text/html")));
     log(`page-stays tried ${location.href}`);
   };
   let started = false;
