@@ -3,12 +3,13 @@
 every x86-64 processor, which loads the CPU module that suits the processor it runs on) against a
 build of the same source compiled for this machine's processor alone.
 
-    bench/engine_cpu_dispatch.py --whisper-cli build/quiren/whisper-cli [--runs 10]
+    bench/engine_cpu_dispatch.py --whisper-cli build/quiren/whisper-cli [--runs 10] [--threads N]
 
 The model has the "base" model's sizes with random encoder weights (the decoder says two words and
 stops, so a run is mostly the encoder's); the audio is the program's 5-second benchmark recording;
 the arguments are the program's for the fast profile, without -np so that the engine prints its
-timings. The native build is made once from the cached package and kept beside the project's engine
+timings (--threads adds -t N: on a busy machine one thread is less at the mercy of the scheduler than
+the engine's default of four, whose every step waits for the slowest thread). The native build is made once from the cached package and kept beside the project's engine
 build, under a name of this processor's model and flags. The two builds run in turns of order, so
 that both meet about the same machine load. Prints the CPU module the project's build loaded, the
 median encoder time of each, and the project's build's speed relative to the native one (the goal is
@@ -73,10 +74,10 @@ def native_build():
     return program
 
 
-def encode_ms(program, model, out_base):
+def encode_ms(program, model, out_base, threads):
     """One run of the engine; returns (encoder milliseconds, the CPU module it loaded or None)."""
     argv = [program, "-m", model, "-f", RECORDING, "-l", "en", "-otxt", "-of", out_base, "-nt", "--temperature", "0",
-            "--suppress-nst", "-ng", "-bo", "1", "-bs", "1"]
+            "--suppress-nst", "-ng", "-bo", "1", "-bs", "1"] + (["-t", str(threads)] if threads else [])
     proc = subprocess.run(argv, capture_output=True, text=True, timeout=600)
     found = ENCODE.search(proc.stderr)
     if proc.returncode != 0 or not found:
@@ -89,6 +90,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--whisper-cli", required=True, help="the project's engine (build/quiren/whisper-cli)")
     parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--threads", type=int, help="engine threads (default: the engine's own choice)")
     args = parser.parse_args()
     native = native_build()
     print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} processors before", flush=True)
@@ -96,13 +98,13 @@ def main():
         model = os.path.join(tmp, "ggml-base.bin")
         write_tiny_model(model, "hello world", sizes=BASE)
         builds = {"project": args.whisper_cli, "native": native}
-        _, module = encode_ms(args.whisper_cli, model, os.path.join(tmp, "warm"))
-        encode_ms(native, model, os.path.join(tmp, "warm"))
+        _, module = encode_ms(args.whisper_cli, model, os.path.join(tmp, "warm"), args.threads)
+        encode_ms(native, model, os.path.join(tmp, "warm"), args.threads)
         times = {name: [] for name in builds}
         for run in range(args.runs):
             order = list(builds) if run % 2 == 0 else list(reversed(builds))
             for name in order:
-                times[name].append(encode_ms(builds[name], model, os.path.join(tmp, name))[0])
+                times[name].append(encode_ms(builds[name], model, os.path.join(tmp, name), args.threads)[0])
             print(f"run {run + 1}: project {times['project'][-1]:.0f} ms, native {times['native'][-1]:.0f} ms",
                   flush=True)
     project, native_ms = statistics.median(times["project"]), statistics.median(times["native"])
