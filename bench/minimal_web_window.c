@@ -7,12 +7,13 @@
 #include <stdlib.h>
 #include <webkit2/webkit2.h>
 
-/* A dark strip beside text, so the first frame is more than one colour wherever it is sampled. */
+/* Four coloured columns under a heading: its first frame has several colours wherever it is sampled. */
 static const char page[] =
     "<!doctype html><html><head><meta charset=\"utf-8\"><title>Minimal window</title></head>"
-    "<body style=\"margin:0;font:16px sans-serif\">"
-    "<div style=\"position:fixed;left:0;top:0;bottom:0;width:240px;background:#26324a\"></div>"
-    "<h1 style=\"margin:40px 0 0 280px\">Minimal window</h1></body></html>";
+    "<body style=\"margin:0;display:flex;height:100vh;font:16px sans-serif\">"
+    "<div style=\"flex:1;background:#26324a\"></div><div style=\"flex:1;background:#e8ecf2\"></div>"
+    "<div style=\"flex:1;background:#b4523c\"></div><div style=\"flex:1;background:#3c8a5a\"></div>"
+    "<h1 style=\"position:fixed;margin:40px\">Minimal window</h1></body></html>";
 
 static void stamp(const char* what) {
   printf("minimal %s %.1f\n", what, g_get_real_time() / 1000.0);

@@ -3,10 +3,10 @@
 of both windows and the memory (PSS) of the whole process tree once both pages are loaded; with
 --minimal, the first paint of main against the least a WebKitGTK window takes.
 
-Main's first paint is given twice: as the page reports it (two animation frames after its first
-render, which can come before its pixels are shown, or after) and as seen on the screen (the first
-moment main's window shows more than one colour, sampled from outside by screen_watch.py). The
-screen's figure is the one a user sees.
+Main's first paint is given twice: as the page reports it (the frame after its window was shown, or
+two animation frames after its first render, which can come before its pixels are shown, or after)
+and as seen on the screen (the first moment main's window shows the page's colours, sampled from
+outside by screen_watch.py). The screen's figure is the one a user sees.
 
     bench/page_start.py --program build/parlune --dist build/ui-dist [--runs 3] [--bus] [--first-run]
         [--minimal build/bench/minimal_web_window]
@@ -49,7 +49,7 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from e2e_support import Failure, Program, on_private_desktop, run_tool, wait_until  # noqa: E402
-from page_storage import write_settings  # noqa: E402
+from page_storage import read_settings, write_settings  # noqa: E402
 from screen_watch import ScreenWatch  # noqa: E402
 from ui_thread_watch import UiThreadWatch  # noqa: E402
 
@@ -220,9 +220,11 @@ def main():
     def settle(env):
         """The first start after the setup notes once-only flags in the settings; the next one draws
         the workbench itself and finds that these settings draw the page's own markup, which the
-        starts after it use, as a returning user's do."""
-        for _ in range(3):
-            if "placed" in one_run(args.program, env)[5]:
+        starts after it use, as a returning user's do: starts until one opens on that markup and
+        leaves the settings as they were."""
+        for _ in range(4):
+            before = read_settings(env)
+            if "placed" in one_run(args.program, env)[5] and read_settings(env) == before:
                 return
 
     def program_run(run, env):

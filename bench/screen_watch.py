@@ -4,8 +4,8 @@ The page can only tell when it asked for a frame, not when its pixels were shown
 still be blank then, or show a frame drawn with other styles. ScreenWatch samples small blocks of the
 X screen on a grid from a thread of its own (libX11 through ctypes, a round trip per block) and keeps
 the time of every change; first_content() then gives the first moment the blocks inside a window's
-rectangle differ from each other: a window shows a flat placeholder from its mapping until its page's
-first frame arrives (or that frame at once).
+rectangle show the page's colours: a window shows a flat placeholder from its mapping until its
+page's first frame arrives (or that frame at once).
 """
 
 import ctypes
@@ -90,10 +90,11 @@ class ScreenWatch:
         return False
 
     def first_content(self, rect, since):
-        """Unix time at which the window in rect = (x, y, width, height) first showed more than one
-        colour after `since` (the launch), or None. The desktop behind the window and the
-        placeholder a window shows from its mapping until its page's first frame are one colour
-        each; a page's frame is not (the benchmark's pages all have more than one colour)."""
+        """Unix time at which the window in rect = (x, y, width, height) first showed its page after
+        `since` (the launch), or None: the first sample with at least three different blocks inside
+        the rectangle. The desktop behind the window is one colour, and a window shows a flat
+        placeholder from its mapping until its page's first frame arrives (sometimes half drawn: two
+        colours); the benchmark's pages have more colours than that."""
         x, y, width, height = rect
         inside = [i for i, (px, py) in enumerate(self.points)
                   if x <= px and px + self.block <= x + width and y <= py and py + self.block <= y + height]
@@ -103,11 +104,11 @@ class ScreenWatch:
         # the rectangle has been flat (the state before `since` lasts until the first change after).
         flat_seen = False
         for at, seen in self.changes:
-            flat = len({seen[i] for i in inside}) == 1
+            distinct = len({seen[i] for i in inside})
             if at < since:
-                flat_seen = flat
-            elif not flat and flat_seen:
+                flat_seen = distinct == 1
+            elif distinct >= 3 and flat_seen:
                 return at
             else:
-                flat_seen = flat_seen or flat
+                flat_seen = flat_seen or distinct == 1
         return None
