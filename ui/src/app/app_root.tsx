@@ -36,6 +36,7 @@ import { useTranscriptionMode } from "../views/use_transcription_mode";
 import { dictationDeps } from "./dictation_wiring";
 import { applyPendingLaunchAtLogin } from "./launch_at_login";
 import { checkingEngineStatus, refreshNativeState } from "./native_state";
+import { controlAnswer, shownStatus, statusAfterSuccess, statusAfterViewChange, type StatusAction } from "./status_message";
 import { useDictionaryActions } from "./use_dictionary_actions";
 import { useDisplayTexts } from "./use_display_texts";
 import { useHistory, type HistoryLinks } from "./use_history";
@@ -108,9 +109,13 @@ export function AppRoot({ initialSettings }: { initialSettings?: AppSettings }) 
   const mounted = useRef(true);
   const change = (patch: Partial<AppSettings>) => setSettings((s) => ({ ...s, ...patch }));
 
+  const shownView = useRef<ShellView>("dictation");
   // Leaving Settings also drops an old request, so a later plain visit opens the first section.
+  // Leaving a view also takes away the answers to its controls.
   const setView = (next: ShellView) => {
     setViewState(next);
+    shownView.current = next;
+    controller.updateStatusLine((line) => statusAfterViewChange(line, next));
     if (next === "settings") return;
     setCurrentSection(null);
     setRequestedSection(null);
@@ -145,13 +150,19 @@ export function AppRoot({ initialSettings }: { initialSettings?: AppSettings }) 
       ),
     [],
   );
-  const dictation = useDictationState(controller);
+  const dictationState = useDictationState(controller);
+  // The status line as shown: a line of the text table in the display language of the moment.
+  const statusShown = shownStatus(dictationState, texts);
+  const dictation = useMemo(() => ({ ...dictationState, statusMessage: statusShown }), [dictationState, statusShown]);
   const setStatusMessage = (message: string) => controller.updateStatusMessage(() => message);
+  // The answer to a control, shown in the view where it arrives.
+  const answerWith = (action: StatusAction) => (message: string) =>
+    controller.updateStatusLine(() => controlAnswer(message, action, shownView.current));
   const links: HistoryLinks = {
     retention: () => current.current.settings.historyRetention,
     lastFinalizedText: () => controller.lastFinalized,
     setLastFinalizedText: (text) => controller.setLastFinalizedText(text),
-    setStatus: setStatusMessage,
+    setStatus: answerWith("history"),
     setPasteStatus: (line) => controller.setPasteStatus(line),
   };
   history.current = useHistory(links);
@@ -159,16 +170,20 @@ export function AppRoot({ initialSettings }: { initialSettings?: AppSettings }) 
   const updater = useUpdater();
   const views = useShellViews();
 
-  const refresh = () =>
-    refreshNativeState(commands, {
+  // A refresh that reads everything takes away an older answer about the engine.
+  const refresh = async () => {
+    const before = controller.state.statusOrigin;
+    const allRead = await refreshNativeState(commands, {
       live: () => mounted.current,
       setStatus: setEngineStatus,
       setModels,
       setProfile,
       setPermissions,
       reportPermissions,
-      setMessage: setStatusMessage,
+      setMessage: answerWith("engine"),
     });
+    if (allRead) controller.updateStatusLine((line) => statusAfterSuccess(line, "engine", before));
+  };
 
   const onboarding = {
     // The wizard hands over what it found; the shell replaces it at once.
@@ -204,7 +219,7 @@ export function AppRoot({ initialSettings }: { initialSettings?: AppSettings }) 
     ...{ status: engineStatus, setStatus: setEngineStatus, models, setModels, profile, setProfile },
     selectedTier: settings.selectedTier,
     setSelectedTier: (selectedTier) => change({ selectedTier }),
-    setStatusMessage,
+    setStatusMessage: answerWith("engine"),
     reopenWizard: onboarding.reopenWizard,
     refreshNativeState: refresh,
   });
@@ -314,7 +329,7 @@ export function AppRoot({ initialSettings }: { initialSettings?: AppSettings }) 
               languageChip={view === "dictation" ? speechLanguageChip(settings.language, texts) : undefined}
               actions={<UpdateStatusButton updater={updater} texts={texts.updates} />}
             />
-            <StatusBanner message={dictation.statusMessage} />
+            <StatusBanner message={statusShown} />
             <UpdateBanner updater={updater} texts={texts.updates} />
             {view === "dictation" && launchPromptShown && (
               <LaunchAtLoginPrompt texts={texts.onboarding} onAccept={() => answerLaunchPrompt(true)} onDecline={() => answerLaunchPrompt(false)} />
@@ -368,7 +383,7 @@ export function AppRoot({ initialSettings }: { initialSettings?: AppSettings }) 
                 modeStore={modeStore}
                 engineStatus={engineStatus}
                 profile={profile}
-                setStatusMessage={setStatusMessage}
+                setStatusMessage={answerWith("permissions")}
               />
             )}
           </main>

@@ -42,14 +42,15 @@ export function nativeStateFailureLine(failed: string[]): string {
   return failed.length ? `Could not read: ${failed.join(", ")}.` : "";
 }
 
-export async function refreshNativeState(reads: NativeReads, sinks: NativeStateSinks): Promise<void> {
+// True when every read arrived.
+export async function refreshNativeState(reads: NativeReads, sinks: NativeStateSinks): Promise<boolean> {
   const [status, models, profile, permissions] = await Promise.allSettled([
     reads.quirenStatus(),
     reads.quirenModels(),
     reads.hardwareProfile(),
     reads.readPermissionStatuses(),
   ]);
-  if (!sinks.live()) return;
+  if (!sinks.live()) return false;
   const failed: string[] = [];
   if (status.status === "fulfilled") sinks.setStatus(status.value);
   else failed.push("local engine status");
@@ -62,4 +63,5 @@ export async function refreshNativeState(reads: NativeReads, sinks: NativeStateS
     sinks.reportPermissions(permissions.value);
   } else failed.push("permissions");
   if (failed.length) sinks.setMessage(nativeStateFailureLine(failed));
+  return failed.length === 0;
 }

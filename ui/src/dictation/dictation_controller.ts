@@ -7,6 +7,7 @@
 import type { ClipboardMarker, CopyResult, PasteResult, QuirenStatus } from "../bridge/native_types";
 import type { RecorderHandle } from "../bridge/recorder";
 import { errorText } from "../bridge/native_bridge";
+import { translatedStatus, type StatusLine, type StatusTranslation } from "../app/status_message";
 import type { AppSettings } from "../settings/settings_store";
 import type { SoundCue } from "../sounds/sound_themes";
 import type { Texts } from "../texts/display_languages";
@@ -19,7 +20,7 @@ import {
   type DictationPush,
   type DictationState,
 } from "./dictation_state";
-import { dictationFailureMessage } from "./failure_message";
+import { dictationFailureMessage, dictationFailureTranslation } from "./failure_message";
 import { engineLine, finalStatus, pasteLine, pasteOutcomeOf, type PasteReport } from "./final_status";
 import type { SessionFields } from "../history/history_store";
 import { decideDictationStart } from "./start_decision";
@@ -129,6 +130,14 @@ export class DictationController {
     if (statusMessage !== this.state.statusMessage) this.set({ statusMessage });
   }
 
+  // The same with who wrote the line (the shell's answers to controls, status_message.ts).
+  updateStatusLine(update: (current: StatusLine) => StatusLine): void {
+    const { statusMessage, statusOrigin, statusTranslation } = this.state;
+    const current = { statusMessage, statusOrigin, statusTranslation };
+    const next = update(current);
+    if (next !== current) this.set({ ...next });
+  }
+
   get lastFinalized(): string {
     return this.lastFinalizedText;
   }
@@ -184,8 +193,9 @@ export class DictationController {
   private reportBusy(): void {
     const running = this.activeDictation;
     if (!running || this.isRecordingFlag || this.micStarting || this.startPendingFlag) return;
-    const statusMessage = this.deps.texts().workbench.finishingPreviousDictation;
-    this.set({ statusMessage });
+    const line = translatedStatus(this.deps.texts(), (t) => t.workbench.finishingPreviousDictation);
+    const statusMessage = line.statusMessage;
+    this.set(line);
     this.push({ phase: "processing", statusMessage, recordingStartedAt: null, activeEngine: running.engine });
   }
 
@@ -220,8 +230,9 @@ export class DictationController {
     }
     this.micStarting = false;
     this.recorderHandle = handle;
-    if (handle.requestedDeviceMissing && settings.microphoneName)
-      this.set({ statusMessage: this.deps.texts().microphone.fallback(settings.microphoneName, handle.deviceName) });
+    const requested = settings.microphoneName;
+    if (handle.requestedDeviceMissing && requested)
+      this.set(translatedStatus(this.deps.texts(), (t) => t.microphone.fallback(requested, handle.deviceName)));
     if (this.stopRequestedDuringStart) {
       this.stopRequestedDuringStart = false;
       await this.finishDictation();
@@ -346,7 +357,10 @@ export class DictationController {
 
   // --- used by the run of one stop ---
 
+  // A new status line without an origin of its own is the dictation's.
   set(patch: Partial<DictationState>): void {
+    if ("statusMessage" in patch && !("statusOrigin" in patch)) patch = { statusOrigin: null, ...patch };
+    if ("statusMessage" in patch && !("statusTranslation" in patch)) patch = { statusTranslation: null, ...patch };
     this.state = { ...this.state, ...patch };
     for (const listener of this.listeners) listener(this.state);
   }
@@ -595,14 +609,16 @@ class DictationRun {
   }
 
   private failed(error: unknown): void {
-    this.showFailure(dictationFailureMessage(error, this.d.engine, this.deps.texts()));
+    const statusMessage = dictationFailureMessage(error, this.d.engine, this.deps.texts());
+    this.showFailure(statusMessage, dictationFailureTranslation(error, this.d.engine));
   }
 
-  private showFailure(statusMessage: string): void {
+  private showFailure(statusMessage: string, statusTranslation: StatusTranslation | null = null): void {
     const live = this.c.state.liveText;
     this.c.set({
       phase: "error",
       statusMessage,
+      statusTranslation,
       pasteStatus: "",
       pasteOutcome: null,
       liveText: /^Recording\s/.test(live) ? "" : live,

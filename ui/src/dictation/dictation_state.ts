@@ -1,5 +1,6 @@
 // The dictation state other parts of the page read: one phase for the whole window, the live text,
 // the status and paste lines. Plain data; the controller is the only writer.
+import type { StatusOrigin, StatusTranslation } from "../app/status_message";
 
 export type DictationPhase = "idle" | "recording" | "processing" | "complete" | "blocked" | "error";
 export type DictationEngine = "local" | "nimbra";
@@ -13,6 +14,9 @@ export interface DictationState {
   isDictating: boolean;
   liveText: string;
   statusMessage: string;
+  // Who wrote the status line and how to write it in another display language (status_message.ts).
+  statusOrigin: StatusOrigin | null;
+  statusTranslation: StatusTranslation | null;
   pasteStatus: string;
   pasteOutcome: PasteOutcome | null;
 }
@@ -25,6 +29,8 @@ export const initialDictationState: DictationState = {
   isDictating: false,
   liveText: "",
   statusMessage: "",
+  statusOrigin: null,
+  statusTranslation: null,
   pasteStatus: "",
   pasteOutcome: null,
 };

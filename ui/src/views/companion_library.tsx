@@ -18,6 +18,7 @@ import {
 } from "../companion/avatar_library";
 import { CompanionArt } from "../companion/companion_art";
 import type { CustomCompanionAvatar } from "../settings/settings_store";
+import { moveInRadioGroup, radioTabIndex } from "./radio_group_keys";
 import "../styles/companion_library.css";
 
 export interface CompanionLibraryProps {
@@ -69,11 +70,18 @@ export function CompanionLibrary({ avatar, customAvatar, motion, onAvatarChange,
         </div>
       </div>
 
-      <div class="companion-library-motion" role="radiogroup" aria-label="Built-in companion movement">
+      <div class="companion-library-motion" role="radiogroup" aria-label="Built-in companion movement" onKeyDown={moveInRadioGroup}>
         <strong>Built-in companion movement</strong>
         <div class="companion-library-choices">
-          {motionChoices.map((m) => (
-            <button key={m.motion} type="button" role="radio" aria-checked={motion === m.motion} onClick={() => onMotionChange(m.motion)}>
+          {motionChoices.map((m, index) => (
+            <button
+              key={m.motion}
+              type="button"
+              role="radio"
+              aria-checked={motion === m.motion}
+              tabIndex={radioTabIndex(motion === m.motion, index, motionChoices.some((c) => c.motion === motion))}
+              onClick={() => onMotionChange(m.motion)}
+            >
               {m.label}
             </button>
           ))}

@@ -6,6 +6,8 @@ import { judgeCapturedShortcut, shortcutFromKeyEvent } from "../hotkeys/key_capt
 
 interface Props {
   label: string;
+  // What the shortcut is for, in the accessible name of its Change button ("dictation hotkey").
+  purpose: string;
   value: string;
   reservedShortcuts?: string[];
   onChange(shortcut: string): void;
@@ -14,7 +16,7 @@ interface Props {
 
 const refused = "The system would not give Parlune this shortcut. Try another.";
 
-export function HotkeyField({ label, value, reservedShortcuts = [], onChange, probeShortcut }: Props) {
+export function HotkeyField({ label, purpose, value, reservedShortcuts = [], onChange, probeShortcut }: Props) {
   const [recording, setRecording] = useState(false);
   const [checking, setChecking] = useState(false);
   const [error, setError] = useState("");
@@ -58,7 +60,7 @@ export function HotkeyField({ label, value, reservedShortcuts = [], onChange, pr
     <div class="hotkey-field">
       <span class="hotkey-field-label">{label}</span>
       <kbd class="key">{value}</kbd>
-      <button type="button" disabled={checking} onClick={start}>
+      <button type="button" disabled={checking} aria-label={recording || checking ? undefined : `Change ${purpose}`} onClick={start}>
         {checking ? "Checking…" : recording ? "Press keys..." : "Change"}
       </button>
       {error && (

@@ -1,6 +1,7 @@
 // Every catalogue model with its tiers and its select, delete or download action.
 import type { ModelCatalogEntry, RunnableTiers } from "../bridge/native_types";
 import { tierNamesText } from "../models/tiers";
+import { Disclosure } from "./disclosure";
 
 export interface ModelCatalogProps {
   models: ModelCatalogEntry[];
@@ -17,8 +18,7 @@ export interface ModelCatalogProps {
 export function ModelCatalog(p: ModelCatalogProps) {
   const busy = p.busy;
   return (
-    <details class="advanced">
-      <summary>Advanced — full model catalog</summary>
+    <Disclosure class="advanced" summary="Advanced — full model catalog">
       <div class="model-catalog">
         {p.models.map((m) => {
           const selected = m.id === p.selectedModelId;
@@ -51,6 +51,6 @@ export function ModelCatalog(p: ModelCatalogProps) {
           );
         })}
       </div>
-    </details>
+    </Disclosure>
   );
 }

@@ -1,10 +1,12 @@
 // The workbench's choice between Halvane (on this device) and Nimbra, with the lock control. While
 // Nimbra is locked its option does not switch: it opens a note that points to the privacy settings.
-// Texts come from the display-language table; accessible names are English.
-import { useState } from "preact/hooks";
+// Texts come from the display-language table; accessible names are English. Each option is named by
+// its title and described by its line; the group is one Tab stop, the arrows move within it.
+import { useId, useState } from "preact/hooks";
 import type { TranscriptionModeStore } from "../mode/transcription_mode";
 import { en, type Texts } from "../texts/texts_en";
 import { EngineBubble } from "./engine_bubble";
+import { moveInRadioGroup, radioTabIndex } from "./radio_group_keys";
 import { CloudIcon, DeviceIcon, LockIcon } from "./mode_icons";
 import { useTranscriptionMode } from "./use_transcription_mode";
 import "../styles/mode_controls.css";
@@ -22,6 +24,10 @@ export function TranscriptionModePicker({ store, texts = en, onOpenPrivacy }: Pr
   const [bubble, setBubble] = useState<Bubble>("none");
   const toggle = (which: Bubble) => setBubble((open) => (open === which ? "none" : which));
   const { workbench, lock } = texts;
+  const id = useId();
+  const localChecked = transcriptionMode === "local";
+  const nimbraChecked = transcriptionMode === "nimbra" && !nimbraLocked;
+  const anyChecked = localChecked || nimbraChecked;
 
   const chooseNimbra = () => {
     if (nimbraLocked) return toggle("locked-note");
@@ -35,29 +41,44 @@ export function TranscriptionModePicker({ store, texts = en, onOpenPrivacy }: Pr
 
   return (
     <>
-      <div class="engine-mode-selector" role="radiogroup" aria-label="Transcription mode">
+      <div class="engine-mode-selector" role="radiogroup" aria-label="Transcription mode" onKeyDown={moveInRadioGroup}>
         <button
           type="button"
           role="radio"
-          aria-checked={transcriptionMode === "local"}
-          class={`engine-mode-option engine-mode-option--local${transcriptionMode === "local" ? " is-selected" : ""}`}
+          aria-checked={localChecked}
+          aria-labelledby={`${id}-local`}
+          aria-describedby={`${id}-local-line`}
+          tabIndex={radioTabIndex(localChecked, 0, anyChecked)}
+          class={`engine-mode-option engine-mode-option--local${localChecked ? " is-selected" : ""}`}
           onClick={chooseLocal}
         >
           <DeviceIcon />
-          <span class="engine-mode-title">{workbench.halvane}</span>
-          <span class="engine-mode-line">{workbench.halvaneShort}</span>
+          <span class="engine-mode-title" id={`${id}-local`}>
+            {workbench.halvane}
+          </span>
+          <span class="engine-mode-line" id={`${id}-local-line`}>
+            {workbench.halvaneShort}
+          </span>
         </button>
         <button
           type="button"
           role="radio"
-          aria-checked={transcriptionMode === "nimbra" && !nimbraLocked}
+          aria-checked={nimbraChecked}
           aria-expanded={nimbraLocked ? bubble === "locked-note" : undefined}
-          class={`engine-mode-option engine-mode-option--cloud${transcriptionMode === "nimbra" && !nimbraLocked ? " is-selected" : ""}${nimbraLocked ? " is-locked" : ""}`}
+          aria-labelledby={`${id}-nimbra`}
+          aria-describedby={`${id}-nimbra-line`}
+          tabIndex={radioTabIndex(nimbraChecked, 1, anyChecked)}
+          data-focus-only={nimbraLocked ? "" : undefined}
+          class={`engine-mode-option engine-mode-option--cloud${nimbraChecked ? " is-selected" : ""}${nimbraLocked ? " is-locked" : ""}`}
           onClick={chooseNimbra}
         >
           {nimbraLocked ? <LockIcon /> : <CloudIcon />}
-          <span class="engine-mode-title">{workbench.nimbra}</span>
-          <span class="engine-mode-line">{nimbraLocked ? lock.lockedShort : workbench.nimbraShort}</span>
+          <span class="engine-mode-title" id={`${id}-nimbra`}>
+            {workbench.nimbra}
+          </span>
+          <span class="engine-mode-line" id={`${id}-nimbra-line`}>
+            {nimbraLocked ? lock.lockedShort : workbench.nimbraShort}
+          </span>
         </button>
       </div>
       {!nimbraLocked && (

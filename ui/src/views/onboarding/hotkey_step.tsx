@@ -58,6 +58,7 @@ export function HotkeyStep(p: HotkeyStepProps) {
       {p.phase === "rebinding" ? (
         <HotkeyField
           label="Dictation hotkey"
+          purpose="dictation hotkey"
           value={p.hotkeys.dictation}
           reservedShortcuts={[p.hotkeys.pasteLast]}
           onChange={p.onShortcutChosen}

@@ -5,6 +5,7 @@ import type { DownloadProgress } from "../../models/download_progress";
 import type { WizardState } from "../../onboarding/wizard_state";
 import { primaryLabel, recommendation } from "../../onboarding/wizard_texts";
 import { DownloadProgressPanel } from "../download_progress_panel";
+import { Disclosure } from "../disclosure";
 
 export interface PickStepProps {
   state: WizardState;
@@ -34,10 +35,9 @@ export function PickStep({ state, profile, progress, onSetup, onCancel, onSkip }
         </p>
       )}
       {state.errorDetail && (
-        <details class="download-error-details">
-          <summary>Technical details</summary>
+        <Disclosure class="download-error-details" summary="Technical details">
           <p>{state.errorDetail}</p>
-        </details>
+        </Disclosure>
       )}
       {smaller && (
         <div class="download-downgrade-card">

@@ -1,5 +1,6 @@
 // Settings › Companion: whether the floating companion shows, its display mode, the avatar library,
 // the user's own image and the dictation sounds. The texts of this section are English.
+import { useId } from "preact/hooks";
 import { ownImagePatch } from "../../settings/own_image_upload";
 import type { AppSettings } from "../../settings/settings_store";
 import { CompanionLibrary } from "../companion_library";
@@ -18,6 +19,7 @@ const displayModes = [
 ] as const;
 
 export function CompanionSection({ settings, onChange }: Props) {
+  const id = useId();
   return (
     <>
       <ToggleRow
@@ -33,9 +35,11 @@ export function CompanionSection({ settings, onChange }: Props) {
               name="companion-display-mode"
               checked={settings.companionDisplayMode === mode.id}
               onChange={() => onChange({ companionDisplayMode: mode.id })}
+              aria-labelledby={`${id}-${mode.id}`}
+              aria-describedby={`${id}-${mode.id}-line`}
             />
-            <strong>{mode.title}</strong>
-            <span>{mode.line}</span>
+            <strong id={`${id}-${mode.id}`}>{mode.title}</strong>
+            <span id={`${id}-${mode.id}-line`}>{mode.line}</span>
           </label>
         ))}
       </div>

@@ -1,6 +1,7 @@
 // Every server the program may contact, one row each, with the hosts of this build.
 import { withHosts, type ServiceHosts } from "../../settings/service_hosts";
 import type { Texts } from "../../texts/texts_en";
+import { Disclosure } from "../disclosure";
 
 interface Props {
   copy: Texts["privacy"];
@@ -10,10 +11,7 @@ interface Props {
 export function ConnectionsBlock({ copy, hosts }: Props) {
   const columns = copy.columns;
   return (
-    <details class="privacy-connections advanced">
-      <summary>
-        {copy.connectionsTitle} — {copy.connectionsDetail}
-      </summary>
+    <Disclosure class="privacy-connections advanced" summary={`${copy.connectionsTitle} — ${copy.connectionsDetail}`}>
       <p class="advanced-description">{copy.connectionsIntro}</p>
       <table class="privacy-table" aria-label={copy.connectionsTitle}>
         <tbody>
@@ -38,6 +36,6 @@ export function ConnectionsBlock({ copy, hosts }: Props) {
           ))}
         </tbody>
       </table>
-    </details>
+    </Disclosure>
   );
 }

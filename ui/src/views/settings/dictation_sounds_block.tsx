@@ -1,6 +1,6 @@
 // The cue sound themes: one radio row per theme with a preview of its four cues. A preview that
 // cannot play says so inline; choosing a theme or previewing again clears that.
-import { useState } from "preact/hooks";
+import { useId, useState } from "preact/hooks";
 import { previewSoundTheme } from "../../sounds/cue_player";
 import { soundThemes } from "../../sounds/sound_themes";
 import type { AppSettings } from "../../settings/settings_store";
@@ -22,6 +22,7 @@ function tryPreview(themeId: string): boolean {
 
 export function DictationSoundsBlock({ value, onChange }: Props) {
   const [error, setError] = useState("");
+  const id = useId();
   return (
     <div class="start-sound-block">
       <div class="start-sound-heading">
@@ -40,10 +41,12 @@ export function DictationSoundsBlock({ value, onChange }: Props) {
                   setError("");
                   onChange(theme.id as AppSettings["startSound"]);
                 }}
+                aria-labelledby={`${id}-${theme.id}`}
+                aria-describedby={`${id}-${theme.id}-line`}
               />
               <span class="start-sound-meta">
-                <strong>{theme.label}</strong>
-                <span>{theme.description}</span>
+                <strong id={`${id}-${theme.id}`}>{theme.label}</strong>
+                <span id={`${id}-${theme.id}-line`}>{theme.description}</span>
               </span>
             </label>
             <button

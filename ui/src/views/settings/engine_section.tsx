@@ -5,11 +5,14 @@ import { speechLanguages } from "../../bridge/native_types";
 import type { TranscriptionModeStore } from "../../mode/transcription_mode";
 import type { AppSettings } from "../../settings/settings_store";
 import { speechLanguageNames, type Texts } from "../../texts/display_languages";
+import { useId } from "preact/hooks";
 import { ModelManager } from "../model_manager";
 import { CloudIcon, DeviceIcon, LockIcon } from "../mode_icons";
+import { moveInRadioGroup, radioTabIndex } from "../radio_group_keys";
 import { useTranscriptionMode } from "../use_transcription_mode";
 import { MicrophonePanel } from "./microphone_panel";
 import { ToggleRow } from "./toggle_row";
+import { Disclosure } from "../disclosure";
 
 interface Props {
   settings: AppSettings;
@@ -60,29 +63,37 @@ function EngineModeGroup({ store, texts, onOpenPrivacy }: { store: Transcription
   const { transcriptionMode, nimbraLocked } = useTranscriptionMode(store);
   const nimbraSelected = transcriptionMode === "nimbra" && !nimbraLocked;
   const chooseNimbra = () => (nimbraLocked ? onOpenPrivacy() : void store.switchTranscriptionMode("nimbra"));
+  const id = useId();
   return (
-    <div class="engine-mode-settings" role="radiogroup" aria-label="Default transcription mode">
+    <div class="engine-mode-settings" role="radiogroup" aria-label="Default transcription mode" onKeyDown={moveInRadioGroup}>
       <button
         type="button"
         role="radio"
         aria-checked={!nimbraSelected}
+        aria-labelledby={`${id}-local`}
+        aria-describedby={`${id}-local-line`}
+        tabIndex={radioTabIndex(!nimbraSelected, 0, true)}
         class={!nimbraSelected ? "is-selected" : undefined}
         onClick={() => void store.switchTranscriptionMode("local")}
       >
         <DeviceIcon />
-        <strong>Local</strong>
-        <span>{texts.settingsText.engineLocalBody}</span>
+        <strong id={`${id}-local`}>Local</strong>
+        <span id={`${id}-local-line`}>{texts.settingsText.engineLocalBody}</span>
       </button>
       <button
         type="button"
         role="radio"
         aria-checked={nimbraSelected}
+        aria-labelledby={`${id}-nimbra`}
+        aria-describedby={`${id}-nimbra-line`}
+        tabIndex={radioTabIndex(nimbraSelected, 1, true)}
+        data-focus-only={nimbraLocked ? "" : undefined}
         class={[nimbraSelected ? "is-selected" : "", nimbraLocked ? "is-locked" : ""].join(" ").trim() || undefined}
         onClick={chooseNimbra}
       >
         {nimbraLocked ? <LockIcon /> : <CloudIcon />}
-        <strong>Nimbra</strong>
-        <span>{nimbraLocked ? "Locked — unlock in Privacy." : texts.settingsText.engineNimbraBody}</span>
+        <strong id={`${id}-nimbra`}>Nimbra</strong>
+        <span id={`${id}-nimbra-line`}>{nimbraLocked ? "Locked — unlock in Privacy." : texts.settingsText.engineNimbraBody}</span>
       </button>
     </div>
   );
@@ -115,8 +126,7 @@ function TextCleanup({ settings, texts, onChange }: Pick<Props, "settings" | "te
   const flags = settings.localProcessing;
   const set = (patch: Partial<AppSettings["localProcessing"]>) => onChange({ localProcessing: { ...flags, ...patch } });
   return (
-    <details class="text-cleanup-settings advanced">
-      <summary>{t.textCleanupTitle}</summary>
+    <Disclosure class="text-cleanup-settings advanced" summary={t.textCleanupTitle}>
       <p class="advanced-description">{t.textCleanupBody}</p>
       <div class="toggle-list">
         <ToggleRow label={t.autoPolish} checked={flags.autoPolish} onChange={(autoPolish) => set({ autoPolish })} />
@@ -128,6 +138,6 @@ function TextCleanup({ settings, texts, onChange }: Pick<Props, "settings" | "te
           onChange={(smartCapitalization) => set({ smartCapitalization })}
         />
       </div>
-    </details>
+    </Disclosure>
   );
 }

@@ -1,4 +1,5 @@
 // Settings › General: start at login (desktop only), the display language and the appearance.
+import { useId } from "preact/hooks";
 import { loadSettings, saveSettings, type AppSettings } from "../../settings/settings_store";
 import { displayLanguageNames, displayLocales, type DisplayLocale, type Texts } from "../../texts/display_languages";
 import { LaunchAtLoginPanel } from "./launch_at_login_panel";
@@ -22,6 +23,7 @@ export function GeneralSection({ settings, texts, desktop, platform, onChange }:
     { id: "glass-light", title: look.liquidGlass, line: look.liquidGlassDescription, swatch: "glass" },
     { id: "dark", title: look.midnight, line: look.midnightDescription, swatch: "dark" },
   ] as const;
+  const id = useId();
   return (
     <>
       {desktop && (
@@ -52,10 +54,12 @@ export function GeneralSection({ settings, texts, desktop, platform, onChange }:
               name="appearance-mode"
               checked={settings.appearanceMode === mode.id}
               onChange={() => onChange({ appearanceMode: mode.id })}
+              aria-labelledby={`${id}-${mode.id}`}
+              aria-describedby={`${id}-${mode.id}-line`}
             />
             <span class={`appearance-mode-swatch appearance-mode-swatch--${mode.swatch}`} aria-hidden="true" />
-            <strong>{mode.title}</strong>
-            <span>{mode.line}</span>
+            <strong id={`${id}-${mode.id}`}>{mode.title}</strong>
+            <span id={`${id}-${mode.id}-line`}>{mode.line}</span>
           </label>
         ))}
       </div>

@@ -15,6 +15,7 @@ export function HotkeysSection({ hotkeys, onChange, probeShortcut }: Props) {
     <div class="hotkey-grid">
       <HotkeyField
         label="Dictation"
+        purpose="dictation hotkey"
         value={hotkeys.dictation}
         reservedShortcuts={[hotkeys.pasteLast]}
         onChange={(dictation) => onChange({ ...hotkeys, dictation })}
@@ -22,6 +23,7 @@ export function HotkeysSection({ hotkeys, onChange, probeShortcut }: Props) {
       />
       <HotkeyField
         label="Paste Last"
+        purpose="paste-last hotkey"
         value={hotkeys.pasteLast}
         reservedShortcuts={[hotkeys.dictation]}
         onChange={(pasteLast) => onChange({ ...hotkeys, pasteLast })}

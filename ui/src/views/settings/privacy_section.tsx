@@ -19,6 +19,7 @@ import { SettingsIcon } from "./settings_icons";
 import { StorageBlock } from "./storage_block";
 import { ToggleRow } from "./toggle_row";
 import { UnlockNimbraDialog } from "./unlock_nimbra_dialog";
+import { Disclosure } from "../disclosure";
 
 export interface PrivacySectionProps {
   settings: AppSettings;
@@ -58,15 +59,14 @@ export function PrivacySection(p: PrivacySectionProps) {
         </div>
       </div>
       <LockRow store={p.modeStore} copy={texts.lock} />
-      <details class="privacy-why advanced">
-        <summary>{texts.lock.whyTitle}</summary>
+      <Disclosure class="privacy-why advanced" summary={texts.lock.whyTitle}>
         {[texts.lock.whyP1, texts.lock.whyP2, texts.lock.whyP3, texts.lock.whyP4, texts.lock.whyP5].map((line) => (
           <p key={line}>{line}</p>
         ))}
         <button type="button" class="consent-link" onClick={showAudioPath}>
           {texts.lock.whyDetails}
         </button>
-      </details>
+      </Disclosure>
       <HistoryRetentionPicker value={p.settings.historyRetention} copy={texts.historyRetention} onChange={p.onHistoryRetention} />
       <div class="privacy-network">
         <h3 class="settings-subheading">{texts.privacy.networkTitle}</h3>
@@ -83,12 +83,11 @@ export function PrivacySection(p: PrivacySectionProps) {
       <ConnectionsBlock copy={texts.privacy} hosts={p.hosts} />
       <ConnectionCheckBlock copy={texts.diagnostics} hosts={p.hosts} />
       <StorageBlock copy={texts.privacy} paths={p.dataPaths} reported={p.dataReported} />
-      <details class="privacy-audio-path advanced" ref={audioPath}>
-        <summary>{texts.privacy.audioPathTitle}</summary>
+      <Disclosure class="privacy-audio-path advanced" summary={texts.privacy.audioPathTitle} detailsRef={audioPath}>
         {[texts.privacy.audioPathP1, texts.privacy.audioPathP2, texts.privacy.audioPathP3, texts.privacy.audioPathP4].map((line) => (
           <p key={line}>{line}</p>
         ))}
-      </details>
+      </Disclosure>
       <PermissionList
         copy={texts.settingsText.permissions}
         statuses={p.permissions}

@@ -3,6 +3,7 @@ import { useState } from "preact/hooks";
 import { openDataFolder } from "../../bridge/commands";
 import { storageRows, type DataLocationPaths } from "../../settings/data_locations_view";
 import type { Texts } from "../../texts/texts_en";
+import { Disclosure } from "../disclosure";
 
 interface Props {
   copy: Texts["privacy"];
@@ -18,8 +19,7 @@ export function StorageBlock({ copy, paths, reported }: Props) {
     openDataFolder().catch(() => setError(copy.openFolderFailed));
   };
   return (
-    <details class="privacy-storage advanced">
-      <summary>{copy.storageTitle}</summary>
+    <Disclosure class="privacy-storage advanced" summary={copy.storageTitle}>
       <p class="advanced-description">{reported ? copy.storageIntro : copy.storageIntroDefault}</p>
       <ul class="privacy-storage-list">
         {storageRows(copy.storage, paths).map((row) => (
@@ -36,6 +36,6 @@ export function StorageBlock({ copy, paths, reported }: Props) {
           {error}
         </p>
       )}
-    </details>
+    </Disclosure>
   );
 }

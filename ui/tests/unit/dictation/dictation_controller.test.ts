@@ -1,4 +1,6 @@
 import { describe, expect, it } from "vitest";
+import { controlAnswer, shownStatus } from "../../../src/app/status_message";
+import { loadTextsFor } from "../../../src/texts/display_languages";
 import { checkingStatus, disconnected, makeHarness, settle, type Harness } from "./fake_dictation_deps";
 
 const localNotice = "Recording locally. Stop to transcribe with the on-device engine.";
@@ -325,6 +327,31 @@ describe("a transcript with no words", () => {
     expect(t.h.usage[1]).toMatchObject({ stage: "transcription" });
     await t.controller.pasteLastTranscript();
     expect(t.argsOf("paste")).toEqual(["Earlier words.", null]);
+  });
+});
+
+describe("the status line in another display language", () => {
+  it("a failure whose text is in the table is shown in the language chosen afterwards; the next start clears it", async () => {
+    const de = await loadTextsFor("de");
+    const t = makeHarness();
+    t.hold("transcribeLocal");
+    await recording(t);
+    void t.controller.finishDictation();
+    await settle();
+    await t.fail("transcribeLocal", new Error("The local engine could not start (exit code 127): a file it needs is missing."));
+    expect(shownStatus(t.controller.state, de)).toBe(de.localEngine.couldNotStart);
+    await recording(t);
+    expect(shownStatus(t.controller.state, de)).toBe("");
+  });
+
+  it("a line of its own replaces a shell's answer and is shown as written", async () => {
+    const de = await loadTextsFor("de");
+    const t = makeHarness();
+    t.controller.updateStatusLine(() => controlAnswer("Saved to /tmp/a.md.", "history", "history"));
+    expect(t.controller.state.statusOrigin).toEqual({ view: "history", action: "history" });
+    await t.controller.pasteLastTranscript();
+    expect(t.controller.state).toMatchObject({ statusMessage: "No transcript available to paste yet.", statusOrigin: null });
+    expect(shownStatus(t.controller.state, de)).toBe("No transcript available to paste yet.");
   });
 });
 
