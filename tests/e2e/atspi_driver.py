@@ -11,10 +11,15 @@ system's Python (which has pyatspi) on the test's private session bus:
   atspi_driver.py progress             prints the value and the maximum of the first progress bar
   atspi_driver.py focus NAME           gives the keyboard focus to the first focusable element named
                                        NAME; for what AT-SPI cannot do in the page (typing into a
-                                       field, opening a disclosure), the caller then uses the keys
+                                       field), the caller then uses the keys
+  atspi_driver.py describe NAME        prints the accessible description of the first control named NAME
+  atspi_driver.py controls WINDOW      prints every control of the window named WINDOW (also those scrolled out of sight) as one
+                                       JSON line each: role, name, description, the dialog it is in,
+                                       whether it can be expanded and is, and its actions
 
 Exits 3 when nothing matches (the caller retries); never waits itself."""
 
+import json
 import sys
 
 import pyatspi
@@ -80,6 +85,53 @@ def focus(app, name):
     return 0 if found[0].queryComponent().grabFocus() else 3
 
 
+# Roles a user operates, beside CONTROLS: fields, lists and whatever the page exposes with an action
+# but no role (a disclosure a bridge does not understand, say).
+OPERATED = CONTROLS + (pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT,
+                       pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_SLIDER, pyatspi.ROLE_UNKNOWN)
+
+
+def actions(node):
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def scoped(node, scope="", depth=0):
+    """Each element below `node` with the name of the dialog it is in ("" outside dialogs)."""
+    if node is None or depth > 60:
+        return
+    yield node, scope
+    if node.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT):
+        scope = node.name or "dialog"
+    try:
+        children = list(node)
+    except Exception:
+        return
+    for child in children:
+        yield from scoped(child, scope, depth + 1)
+
+
+def controls(app, window_name):
+    windows = [w for w in app if w is not None and w.name == window_name]
+    if not windows:
+        return 3
+    for node, scope in scoped(windows[0]):
+        state = node.getState()
+        role = node.getRole()
+        if role not in OPERATED or not state.contains(pyatspi.STATE_VISIBLE):
+            continue
+        acts = actions(node)
+        if role == pyatspi.ROLE_UNKNOWN and not acts:
+            continue
+        print(json.dumps({"role": node.getRoleName(), "name": node.name, "description": node.description,
+                          "scope": scope, "expandable": state.contains(pyatspi.STATE_EXPANDABLE),
+                          "expanded": state.contains(pyatspi.STATE_EXPANDED), "actions": acts}))
+    return 0
+
+
 def main(argv):
     app = application()
     if app is None:
@@ -97,6 +149,14 @@ def main(argv):
         return press_in(app, value, argv[3])
     if command == "focus":
         return focus(app, value)
+    if command == "controls":
+        return controls(app, value)
+    if command == "describe":
+        found = named(app, value)
+        if not found:
+            return 3
+        print(found[0].description)
+        return 0
     if command == "count":
         print(len(named(app, value)))
         return 0

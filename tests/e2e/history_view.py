@@ -62,11 +62,12 @@ def run(desktop, env, program_path, invoke, sqlite3):
             wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))
             complete_first_run(env)
             press(env, "History")
-            wait_until("three sessions in the view", lambda: count(env, "Delete message") == 3)
+            wait_until("three sessions in the view",
+                       lambda: all(count(env, f"Delete message: {s['title']}") == 1 for s in SESSIONS))
             print("ok: sessions of the native store show in the history view")
 
             # Newest first: the entries are Third, Second, First.
-            press(env, "Export markdown", 1)
+            press(env, "Export markdown: Second note")
             exported = os.path.join(downloads, "session_b (1).md")
             try:
                 wait_until("the exported file", lambda: os.path.isfile(exported) and os.path.getsize(exported) > 0)
@@ -82,11 +83,12 @@ def run(desktop, env, program_path, invoke, sqlite3):
             wait_until("the saved notice", lambda: driver(env, "text", f"Saved to {exported}.")[0])
             print("ok: an export lands in the download folder under a new name, and the page says where")
 
-            press(env, "Delete message", 0)
+            press(env, "Delete message: Third note")
             wait_until("the row to leave the database",
                        lambda: run_tool([sqlite3, db, "select id from sessions order by created_at"]).split()
                        == ["session_a", "session_b"])
-            wait_until("two sessions in the view", lambda: count(env, "Delete message") == 2)
+            wait_until("two sessions in the view", lambda: count(env, "Delete message: Third note") == 0
+                       and count(env, "Delete message: First note") == 1)
             print("ok: delete removes the session from the SQLite file and the view")
     finally:
         bus.stop()

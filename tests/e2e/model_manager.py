@@ -162,7 +162,7 @@ def run(desktop, env, args):
             complete_first_run(env)
             press(env, "Settings")
             checks.page_matches_status(env, None, False)
-            keys_to(desktop, env, "Advanced — full model catalog", MAIN_TITLE, "key", "Return")
+            press(env, "Advanced — full model catalog")
 
             cancel_and_resume(env, checks)
             corrupt_download(env, checks)
@@ -176,7 +176,7 @@ def run(desktop, env, args):
 def cancel_and_resume(env, checks):
     partial = checks.model("tiny") + ".partial"
     size = len(ModelHost.files["ggml-tiny.bin"])
-    press_in(env, "Tiny", "Download")
+    press(env, "Download Tiny")
     received, total = wait_until("a progress bar with bytes received", lambda: progress_bar(env))
     if total != size or not 0 < received < size:
         raise Failure(f"the progress bar shows {received} of {total} bytes of a {size}-byte model")
@@ -190,7 +190,7 @@ def cancel_and_resume(env, checks):
     checks.page_matches_status(env, None, False)
     print(f"ok: cancel keeps {kept} bytes, selects nothing, and the page says the download is paused")
 
-    press_in(env, "Tiny", "Download")
+    press(env, "Download Tiny")
     shown(env, "Local model downloaded and selected.")
     last = ModelHost.requests[-1]
     if last != ("ggml-tiny.bin", f"bytes={kept}-"):
@@ -204,7 +204,7 @@ def cancel_and_resume(env, checks):
 
 
 def corrupt_download(env, checks):
-    press_in(env, "Base", "Download")
+    press(env, "Download Base")
     shown(env, "Checksum mismatch (expected", STEP_WAIT)
     tries = sum(1 for name, _ in ModelHost.requests if name == "ggml-base.bin")
     left = [name for name in os.listdir(checks.models) if "base" in name]
@@ -224,7 +224,7 @@ def import_and_delete(desktop, env, checks, imported):
     checks.page_matches_status(env, "small", True)
     print("ok: an import by path installs the file and makes it the selected model")
 
-    press_in(env, "Small", "Delete")
+    press(env, "Delete Small")
     press_in(env, "Delete Small?", "Delete")
     shown(env, "Local model deleted.")
     if os.path.exists(checks.model("small")) or checks.selected() is not None:

@@ -36,8 +36,7 @@ from e2e_support import (MAIN_TITLE, Failure, catalog_row, run_engine_desktop_te
 BEFORE = "text the user had copied"
 NIMBRA_TEXT = "um this came from nimbra comma thank you"
 NIMBRA_CLEANED = "This came from nimbra, thank you."
-NIMBRA_CHOICE = "Nimbra Uploads for speed"  # the mode picker's option: its title and its line
-NIMBRA_LOCKED = "Nimbra Locked"
+NIMBRA_CHOICE = "Nimbra"  # the mode picker's option, named by its title and described by its line
 BODY_KEYS = ["clientSessionId", "audioBase64", "mimeType", "durationSeconds", "language", "mode", "platform",
              "appVersion"]
 
@@ -146,7 +145,7 @@ def lock_nimbra(env):
     press(env, "Lock Nimbra")
     wait_until("the lock question", lambda: count(env, "Lock Nimbra") == 2)
     press(env, "Lock Nimbra", 1)
-    wait_until("the mode picker to show the lock", lambda: count(env, NIMBRA_LOCKED) == 1)
+    wait_until("the mode picker to show the lock", lambda: driver(env, "describe", NIMBRA_CHOICE) == (True, "Locked"))
 
 
 def run(args, desktop, env, server):

@@ -12,8 +12,9 @@ import { CopyIcon, DownloadIcon, PasteIcon, RawIcon, TrashIcon } from "./list_ic
 
 export type RowAction = { kind: "copy"; copy: CopyKind } | { kind: "export" } | { kind: "paste" } | { kind: "delete" };
 
-// The buttons are told apart by their labels; only the export stays usable while another
-// history operation runs.
+// The buttons are told apart by their labels (their tooltips); each row's buttons are named by the
+// label and the session's title, so that no two buttons of the list share a name. Only the export
+// stays usable while another history operation runs.
 const actions: Record<string, RowAction> = {
   "Copy raw transcript": { kind: "copy", copy: "raw" },
   "Copy final text": { kind: "copy", copy: "final" },
@@ -103,7 +104,7 @@ export class SessionRows {
     const button = target instanceof Element ? target.closest("button") : null;
     const row = button?.closest(".session-item");
     const entry = row ? this.rows.get(row) : undefined;
-    const action = actions[button?.getAttribute("aria-label") ?? ""];
+    const action = actions[button?.title ?? ""];
     return entry && action && !button?.disabled ? { session: entry.session, action } : null;
   }
 
@@ -113,7 +114,7 @@ export class SessionRows {
       element = prototypeRow().cloneNode(true) as HTMLLIElement;
       fill(element, s);
       const buttons = Array.from(element.querySelectorAll("button"));
-      this.rows.set(element, { session: s, buttons: buttons.filter((b) => b.getAttribute("aria-label") !== alwaysUsable), idle: true });
+      this.rows.set(element, { session: s, buttons: buttons.filter((b) => b.title !== alwaysUsable), idle: true });
       this.elements.set(s, element);
     }
     return element;
@@ -132,5 +133,6 @@ function fill(element: HTMLLIElement, s: LocalSession): void {
   title.textContent = s.title;
   text.textContent = s.text;
   details.textContent = sessionDetails(s);
-  if (!s.rawText) element.querySelector(`[aria-label="${rawLabel}"]`)?.remove();
+  if (!s.rawText) element.querySelector(`[title="${rawLabel}"]`)?.remove();
+  for (const button of element.querySelectorAll("button")) button.setAttribute("aria-label", `${button.title}: ${s.title}`);
 }

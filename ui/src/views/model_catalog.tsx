@@ -34,17 +34,17 @@ export function ModelCatalog(p: ModelCatalogProps) {
               <div class="model-action-row">
                 {m.installed ? (
                   <>
-                    <button type="button" disabled={busy || selected} onClick={() => p.onSelect(m.id)}>
+                    <ModelButton label={m.label} disabled={busy || selected} onClick={() => p.onSelect(m.id)}>
                       {selected ? "Selected" : "Select"}
-                    </button>
-                    <button type="button" disabled={busy} onClick={() => p.onDelete(m)}>
+                    </ModelButton>
+                    <ModelButton label={m.label} disabled={busy} onClick={() => p.onDelete(m)}>
                       {p.modelOperation === `delete:${m.id}` ? "Deleting" : "Delete"}
-                    </button>
+                    </ModelButton>
                   </>
                 ) : (
-                  <button type="button" disabled={busy} onClick={() => p.onDownload(m.id)}>
+                  <ModelButton label={m.label} disabled={busy} onClick={() => p.onDownload(m.id)}>
                     {p.modelOperation === `download:${m.id}` ? "Downloading" : "Download"}
-                  </button>
+                  </ModelButton>
                 )}
               </div>
             </div>
@@ -52,5 +52,14 @@ export function ModelCatalog(p: ModelCatalogProps) {
         })}
       </div>
     </Disclosure>
+  );
+}
+
+// A row's button, named by what it does and the model, so that the catalogue's buttons differ.
+function ModelButton({ label, disabled, onClick, children }: { label: string; disabled: boolean; onClick(): void; children: string }) {
+  return (
+    <button type="button" disabled={disabled} aria-label={`${children} ${label}`} onClick={onClick}>
+      {children}
+    </button>
   );
 }

@@ -53,7 +53,7 @@ export function Sidebar({ view, labels, companion, onSelect, onShowCompanion }: 
           );
         })}
       </ul>
-      <button type="button" class="sidebar-mascot" title="Show floating companion" aria-label="Show floating companion" onClick={onShowCompanion}>
+      <button type="button" class="sidebar-mascot" title="Show floating companion now" aria-label="Show floating companion now" onClick={onShowCompanion}>
         <Mascot
           avatar={companion.companionAvatar}
           customAvatarDataUrl={companion.customCompanionAvatar?.dataUrl}

@@ -52,7 +52,8 @@ export async function historyPageTests({ browser, origin, check, expectEqual, wa
     expectEqual(await page.textContent(".session-item .session-text"), stored[0].text, "text");
     expectEqual(await page.$$eval(".session-list img, .session-list b", (e) => e.length), 0, "markup");
     expectEqual(await page.textContent(".session-item .session-details"), "message · en · 2 words · local-only · raw saved", "details");
-    expectEqual(await page.$$eval(".session-item:nth-child(2) [aria-label='Copy raw transcript']", (e) => e.length), 0, "no raw button");
+    expectEqual(await page.$$eval(".session-item:nth-child(2) [title='Copy raw transcript']", (e) => e.length), 0, "no raw button");
+    expectEqual(await page.getAttribute(".session-item:nth-child(2) [title='Delete message']", "aria-label"), "Delete message: Second", "named by the session");
   });
 
   await check("history: the search narrows the list and says when nothing matches", async () => {
@@ -67,7 +68,7 @@ export async function historyPageTests({ browser, origin, check, expectEqual, wa
   await check("history: one session exports as Markdown under its sanitized id", async () => {
     const [download] = await Promise.all([
       page.waitForEvent("download"),
-      page.click(".session-item:nth-child(2) [aria-label='Export markdown']"),
+      page.click(".session-item:nth-child(2) [title='Export markdown']"),
     ]);
     expectEqual(download.suggestedFilename(), "session-b-2.md", "file name");
     expectEqual(readFileSync(await download.path(), "utf8"), sessionMarkdown(stored[1]), "bytes");
@@ -86,7 +87,7 @@ export async function historyPageTests({ browser, origin, check, expectEqual, wa
   });
 
   await check("history: delete removes the session from the list and the storage", async () => {
-    await page.click(".session-item:nth-child(1) [aria-label='Delete message']");
+    await page.click(".session-item:nth-child(1) [title='Delete message']");
     await page.waitForFunction(() => document.querySelectorAll(".session-item").length === 2);
     expectEqual(await page.textContent(".status-banner"), "Message deleted.", "status");
     const kept = await page.evaluate(() => JSON.parse(localStorage.getItem("parlune-local-sessions")).map((s) => s.id));
@@ -154,9 +155,9 @@ export async function historyPageTests({ browser, origin, check, expectEqual, wa
     await p.goto(`${origin}/`);
     await p.click(".nav-button[aria-label='History']");
     await p.waitForSelector(".session-item");
-    const usable = () => p.$$eval(".session-list button", (b) => b.filter((x) => !x.disabled).map((x) => `${x.closest("li").querySelector("h3").textContent}: ${x.getAttribute("aria-label")}`));
+    const usable = () => p.$$eval(".session-list button", (b) => b.filter((x) => !x.disabled).map((x) => `${x.closest("li").querySelector("h3").textContent}: ${x.title}`));
     const search = (q) => p.fill("input[aria-label='Search local history']", q);
-    await p.click(".session-item:nth-child(3) [aria-label='Copy final text']");
+    await p.click(".session-item:nth-child(3) [title='Copy final text']");
     expectEqual(await usable(), ["Third: Export markdown", "Second: Export markdown", "First: Export markdown"], "while copying");
     await search("budget");
     await search("");
@@ -171,7 +172,7 @@ export async function historyPageTests({ browser, origin, check, expectEqual, wa
     expectEqual(await p.$$eval(".session-item h3", (h) => h.map((x) => x.textContent)), ["Second"], "kept search");
     await search("");
     expectEqual(await p.$$eval(".session-item h3", (h) => h.map((x) => x.textContent)), ["Third", "Second", "First"], "all again");
-    await p.click(".session-item:nth-child(2) [aria-label='Delete message']");
+    await p.click(".session-item:nth-child(2) [title='Delete message']");
     await p.waitForFunction(() => document.querySelector(".status-banner")?.textContent === "Message deleted.");
     expectEqual(await p.$$eval(".session-item h3", (h) => h.map((x) => x.textContent)), ["Third", "First"], "after delete");
     await c.close();

@@ -166,7 +166,7 @@ export async function shellPageTests({ browser, origin, check, expectEqual, watc
     await page.click("button[aria-label='Hide preview']");
     await page.waitForSelector(".companion-preview", { state: "detached" });
     await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).companionEnabled === false, settingsKey);
-    await page.click("button[aria-label='Show floating companion']");
+    await page.click("button[aria-label='Show floating companion now']");
     await page.waitForSelector(".companion-preview");
     // The root stores its settings right after the render that shows them.
     await page.waitForFunction((key) => JSON.parse(localStorage.getItem(key)).companionEnabled === true, settingsKey);
