@@ -1,6 +1,9 @@
 // Command arguments as a page sends them, through the dispatcher to the commands whose work stays
-// on the fake platform and in a private folder. A link the shell agrees to open is exactly the link
-// that was sent (trimmed), and nothing is opened for a refused one.
+// on the fake platform and in a private folder: the fake clipboard, keyboard, windows and speaker
+// take the pastes and cues, the fake hardware facts the probes. The first byte chooses the command
+// and whether the call carries a bytes payload instead of JSON. A link the shell agrees to open is
+// exactly the link that was sent (trimmed), and nothing is opened for a refused one or for a
+// bytes payload.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +35,17 @@ constexpr const char* kCommands[] = {
     "write_runnable_tiers",
     "launch_at_login_status",
     "open_permission_settings",
+    "paste_text",
+    "play_sound_cue",
+    "clear_sessions",
+    "finalize_calibration",
+    "runnable_tiers",
+    "start_dictation",
+    "stop_dictation",
+    "companion_apply_native_panel",
+    "quiren_status",
+    "detect_gpu",
+    "hardware_profile",
 };
 
 struct Harness {
@@ -63,10 +77,16 @@ void check_link(const std::string& args, const platform::CommandAnswer& answer, 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Harness* harness = new Harness;  // one application for the whole run
   if (size == 0) return 0;
-  const std::string command = kCommands[data[0] % std::size(kCommands)];
+  const std::string command = kCommands[(data[0] & 0x7f) % std::size(kCommands)];
+  const bool bytes_payload = (data[0] & 0x80) != 0;
   const std::string args(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::size_t opened_before = harness->launcher.opened_uris.size();
-  auto answer = testing_support::call_command(harness->f, command, args);
+  auto answer = testing_support::call_command(harness->f, command, args, std::chrono::seconds(60), bytes_payload);
+  if (bytes_payload) {
+    if (answer.ok && harness->launcher.opened_uris.size() > opened_before)
+      fail_property("a bytes payload opened a link", command);
+    return 0;
+  }
   if (command == "open_external_url") check_link(args, answer, *harness, opened_before);
   return 0;
 }

@@ -2,72 +2,20 @@
 // the fuzz input, resuming from a partial file of the input's choosing. Whatever the host sends, a
 // completed download is the catalogue's file and no partial file grows beyond the catalogue's size.
 // Redirects are kept on the loopback server: a Location that leaves it is rewritten.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "engine/model_download.h"
+#include "replay_server.h"
 #include "support/engine_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Answers each connection with the current reply once the request head has arrived, then closes.
-class ReplayServer {
- public:
-  ReplayServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      std::abort();
-    port_ = ntohs(address.sin_port);
-    std::thread([this] { serve(); }).detach();  // lives as long as the fuzzing process
-  }
-  void set_reply(std::string reply) {
-    std::lock_guard lock(mutex_);
-    reply_ = std::move(reply);
-  }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
- private:
-  void serve() {
-    for (;;) {
-      int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection < 0) continue;
-      std::string head;
-      char buffer[4096];
-      while (head.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        head.append(buffer, static_cast<std::size_t>(n));
-      }
-      std::string reply;
-      {
-        std::lock_guard lock(mutex_);
-        reply = reply_;
-      }
-      (void)!::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
-      ::close(connection);
-    }
-  }
-  int fd_ = -1;
-  int port_ = 0;
-  std::mutex mutex_;
-  std::string reply_;
-};
 
 // A Location header may only name a path on this server.
 std::string keep_redirects_local(std::string reply) {
@@ -87,7 +35,7 @@ std::string keep_redirects_local(std::string reply) {
 
 struct Harness {
   testing_support::EngineFixture f;
-  ReplayServer server;
+  fuzzing::ReplayServer server;
   engine::DownloadSettings settings;
   const std::string official = testing_support::model_bytes(testing_support::EngineFixture::kTinySize, 'a');
   Harness() {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang in build-fuzz/ (ASan and UBSan on) and runs each
-# over its seed corpus in fuzz/corpus/<target>/.
+# over its seed corpus in fuzz/corpus/<target>/. PARLUNE_JOBS limits the build's parallel jobs.
 #   scripts/fuzz.sh ci                 each target for its fixed number of inputs, with a fixed seed:
 #                                      what CI runs, so that a regression shows
 #   scripts/fuzz.sh long [seconds] [target...]
@@ -16,13 +16,15 @@ mode=${1:-ci}
 declare -A ci_runs=(
   [command_dispatch]=3000 [json_records]=30000 [bridge_message]=20000 [launch_message]=40000
   [cue_wav]=5000 [minisign]=20000 [desktop_exec]=30000 [update_manifest]=30000 [download_reply]=200
+  [tier_cache]=30000 [http_reply]=200 [deep_links]=30000 [clipboard_formats]=30000 [download_folder]=5000
+  [transcription_audio]=30000
 )
 
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DPARLUNE_FUZZ=ON -DPARLUNE_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" >/dev/null
-cmake --build "$build" --target parlune-fuzz -j "$(nproc)"
+cmake --build "$build" --target parlune-fuzz -j "${PARLUNE_JOBS:-$(nproc)}"
 
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 

@@ -13,9 +13,10 @@
 namespace testing_support {
 
 inline platform::CommandAnswer call_command(AppFixture& f, const std::string& name, const std::string& args = "{}",
-                                         std::chrono::seconds limit = std::chrono::seconds(60)) {
+                                            std::chrono::seconds limit = std::chrono::seconds(60),
+                                            bool bytes_payload = false) {
   std::optional<platform::CommandAnswer> answer;
-  platform::CommandCall c{name, args, false, "main", [&](platform::CommandAnswer a) { answer = std::move(a); }};
+  platform::CommandCall c{name, args, bytes_payload, "main", [&](platform::CommandAnswer a) { answer = std::move(a); }};
   if (!shell::invoke_handler(f.app, std::move(c))) return {false, shell::command_not_found_text(name)};
   auto until = std::chrono::steady_clock::now() + limit;
   while (!answer && std::chrono::steady_clock::now() < until) {
