@@ -25,7 +25,7 @@ namespace {
 struct Harness {
   fuzzing::ReplayServer server;
   fuzzing::ReplayServer elsewhere;  // another origin: a redirect there must not be taken
-  util::http::Client client = std::move(*util::http::Client::create());
+  util::http::Client client = util::http::Client::create().value();
 };
 
 // Every Location header points either at a path of the same server or at the other origin.

@@ -16,7 +16,7 @@ mode=${1:-ci}
 declare -A ci_runs=(
   [command_dispatch]=3000 [json_records]=30000 [bridge_message]=20000 [launch_message]=40000
   [cue_wav]=5000 [minisign]=20000 [desktop_exec]=30000 [update_manifest]=30000 [download_reply]=200
-  [tier_cache]=30000 [http_reply]=200 [deep_links]=30000 [clipboard_formats]=30000 [download_folder]=5000
+  [tier_cache]=30000 [http_reply]=1500 [deep_links]=30000 [clipboard_formats]=30000 [download_folder]=5000
   [transcription_audio]=30000
 )
 
