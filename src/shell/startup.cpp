@@ -134,6 +134,7 @@ RunEnd run(platform::ShellHost& host, platform::Services services, const ConfigO
     std::fprintf(stderr, "fatal: error while running Parlune: %s\n", built.error().c_str());
     return {kFatalExitCode};
   }
+  if (overrides.started) overrides.started(app);
   return shut_down(app, host.run_loop());
 }
 

@@ -55,6 +55,9 @@ RunEnd shut_down(const App& app, int exit_code);
 struct ConfigOverrides {
   std::function<void(config::AppContext&)> context;
   std::function<void(engine::ModelCatalog&, engine::DownloadSettings&)> engine;
+  // Called once the application exists, just before the event loop runs: a test program's way to
+  // drive it from outside (the application lives until the loop has ended and the shutdown is done).
+  std::function<void(const App&)> started;
 };
 
 // Runs the program over `host`, which is also `services.desktop`.

@@ -11,6 +11,9 @@ Scenarios:
   2. A start with --autostart (reusing the runtime folder, so the socket file that the first, killed
      instance left behind must be taken over): "main" stays hidden; a second launch exits 0 at once
      and "main" of the first instance becomes visible.
+  3. The same while another local program holds the single-instance socket, sending a valid launch
+     header and then a byte every half second: the second launch still shows "main", and the
+     trickling peer is cut off.
 
 Everything runs in a temporary HOME with its own XDG folders; every process started here is stopped
 by its process id (the program with its process group, which holds its web processes).
@@ -19,8 +22,12 @@ by its process id (the program with its process group, which holds its web proce
 import argparse
 import os
 import re
+import socket
+import struct
 import subprocess
 import sys
+import threading
+import time
 
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -100,6 +107,50 @@ def scenario_autostart_and_second_launch(desktop, program_path, env):
         print("ok: a second launch ends at once and shows main of the running instance")
 
 
+class TricklingPeer:
+    """A local program that sends a valid launch header to the single-instance socket, then its body
+    a byte every half second (the whole would take over half an hour)."""
+
+    def __init__(self, socket_path):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect(socket_path)
+        self.sock.sendall(b"PLN1" + struct.pack("<I", 4000))
+        self.cut = threading.Event()
+        self.stopped = threading.Event()
+        threading.Thread(target=self._trickle, daemon=True).start()
+
+    def _trickle(self):
+        while not self.stopped.wait(0.5):
+            try:
+                self.sock.send(b"x")
+            except OSError:
+                self.cut.set()
+                return
+
+    def close(self):
+        self.stopped.set()
+        self.sock.close()
+
+
+def scenario_second_launch_beside_a_trickling_peer(desktop, program_path, env):
+    with Program([program_path, "--autostart"], env, "parlune --autostart") as program:
+        expect_bridge_answers(program)
+        main = only_window(desktop, MAIN_TITLE)
+        peer = TricklingPeer(os.path.join(env["XDG_RUNTIME_DIR"], "parlune.sock"))
+        try:
+            time.sleep(1)  # the peer is being served when the second launch comes
+            second = subprocess.run([program_path], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                    timeout=WAIT, start_new_session=True)
+            if second.returncode != 0:
+                raise Failure(f"the second launch ended with {second.returncode}")
+            wait_until("main to become visible beside the trickling peer",
+                       lambda: desktop.map_state(main) == "IsViewable")
+            wait_until("the trickling peer to be cut off", peer.cut.is_set)
+        finally:
+            peer.close()
+        print("ok: a second launch shows main while another peer trickles, and that peer is cut off")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -109,6 +160,7 @@ def main():
         with accessible_env(env) as env:
             scenario_normal_start(desktop, args.program, env)
             scenario_autostart_and_second_launch(desktop, args.program, env)
+            scenario_second_launch_beside_a_trickling_peer(desktop, args.program, env)
     return on_private_desktop("parlune-e2e-", scenarios)
 
 
