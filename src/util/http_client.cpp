@@ -56,6 +56,12 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::size_t n = size * count;
+  if (!t->request->read_body) {
+    // The header callback missed the end of the headers (libcurl also takes a bare CR for the
+    // blank line): the body is still not wanted.
+    t->stopped_after_headers = true;
+    return 0;
+  }
   if (t->body.size() + n > t->request->max_body_bytes) {
     t->body_too_large = true;
     return 0;
