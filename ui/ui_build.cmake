@@ -31,6 +31,7 @@ if(PARLUNE_TESTS)
     HOME=${parlune_ui_test_home} XDG_CONFIG_HOME=${parlune_ui_test_home}/.config
     XDG_CACHE_HOME=${parlune_ui_test_home}/.cache npm_config_cache=${parlune_ui_test_home}/.npm
     PARLUNE_PAGE_POLICY_TOOL=$<TARGET_FILE:parlune-page-policy>
+    PARLUNE_BRIDGE_READER_TOOL=$<TARGET_FILE:parlune-bridge-reader>
     PARLUNE_PAGE_ARTEFACTS=${CMAKE_BINARY_DIR}/page-artefacts ${PARLUNE_NPM} test
     WORKING_DIRECTORY ${PARLUNE_UI_DIR})
   set_tests_properties(ui_npm_tests PROPERTIES LABELS ui TIMEOUT 600)

@@ -4,6 +4,7 @@
 import { countWords } from "../cleanup/word_count";
 import type { SpeechLanguage } from "../bridge/native_types";
 import { en } from "../texts/texts_en";
+import { shortenText } from "./text_cut";
 
 export type CompanionPhase = "idle" | "recording" | "processing" | "complete" | "blocked" | "error";
 export type CompanionEngine = "local" | "nimbra";
@@ -72,14 +73,10 @@ const recordingPlaceholders = ["Recording locally.", "Recording for Nimbra."];
 
 const collapse = (text: string) => text.replace(/\s+/g, " ").trim();
 
-export function cutText(text: string, limit: number, keep: number): string {
-  return text.length > limit ? `${text.slice(0, keep).trim()}...` : text;
-}
-
 export function transcriptPreviewOf(liveText: string): string {
   const text = collapse(liveText);
   if (text === "" || recordingPlaceholders.some((p) => text.startsWith(p))) return "";
-  return cutText(text, 118, 115);
+  return shortenText(text, 118, 115);
 }
 
 const words = (n: number) => `${n} ${n === 1 ? "word" : "words"}`;
@@ -119,7 +116,7 @@ export function errorDetailOf(status: string): string {
   }
   if (isMicrophoneLost(lower)) return "Reconnect it, or choose another";
   if (lower.includes("microphone")) return "Check microphone permission";
-  return cutText(collapse(status), 68, 65) || "Check the main window";
+  return shortenText(collapse(status), 68, 65) || "Check the main window";
 }
 
 function processingDetail(status: string, engine: CompanionEngine | null): string {

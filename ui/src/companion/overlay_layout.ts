@@ -2,6 +2,7 @@
 // reports, the timer text, the level bar heights and the short texts the layouts derive from the
 // snapshot.
 import type { CompanionSnapshot } from "./companion_snapshot";
+import { shortenText } from "./text_cut";
 
 export type DisplayMode = "card" | "pet";
 
@@ -123,7 +124,7 @@ export function firstSentence(summary: string): string {
   const text = summary.replace(/\s+/g, " ").trim();
   const match = /^.*?[.!?](?= |$)/.exec(text);
   const sentence = match ? match[0] : text;
-  return sentence.length > 74 ? `${sentence.slice(0, 71).trim()}...` : sentence;
+  return shortenText(sentence, 74, 71);
 }
 
 export function cardMessage(snapshot: CompanionSnapshot): { message: string; action: string } {
