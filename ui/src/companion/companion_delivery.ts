@@ -32,6 +32,8 @@ export class CompanionDelivery {
   private generation = 0;
   private placed = false;
   private lastSent: string | null = null;
+  // Set while sends fail: a refusal is written to the trace once, not at every later attempt.
+  private refusalReported = false;
 
   constructor(private readonly host: CompanionDeliveryHost) {}
 
@@ -90,8 +92,14 @@ export class CompanionDelivery {
     this.lastSent = key;
     try {
       await this.host.emit(snapshot);
+      this.refusalReported = false;
     } catch (error) {
+      // Forgotten, so the next snapshot is sent even when it shows the same.
       this.lastSent = null;
+      if (!this.refusalReported) {
+        this.refusalReported = true;
+        console.warn(`[companion] snapshot not delivered: ${failureText(error, "no reason given")}`);
+      }
       throw error;
     }
   }

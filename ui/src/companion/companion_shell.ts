@@ -4,7 +4,7 @@ import { emitEventTo, invokeCommand } from "../bridge/native_bridge";
 import { availableMonitors, windowHandle, type Monitor } from "../bridge/shell_api";
 import type { CompanionWindowOps } from "./companion_delivery";
 import { companionStateEvent } from "./companion_delivery";
-import type { Area } from "./companion_placement";
+import type { Area, MainWindowPlace } from "./companion_placement";
 import type { CompanionSnapshot } from "./companion_snapshot";
 
 export const companionLabel = "companion";
@@ -12,6 +12,24 @@ export const companionLabel = "companion";
 export function workAreaOf(monitor: Monitor): Area {
   const { position, size } = monitor.workArea;
   return { x: position.x, y: position.y, width: size.width, height: size.height };
+}
+
+// Room for the window manager's title bar, which the shell's sizes leave out (logical pixels).
+const titleBarAllowance = 40;
+
+// The main window as the page in it sees itself: its frame from the shell, its top bar from the page
+// (the title bar alone while no top bar is shown, as in the setup wizard).
+async function mainWindowPlace(): Promise<MainWindowPlace | null> {
+  const main = windowHandle("main");
+  if (!(await main.isVisible())) return null;
+  const [position, size] = await Promise.all([main.outerPosition(), main.outerSize()]);
+  const scale = window.devicePixelRatio || 1;
+  const topBarBottom = document.querySelector(".topbar")?.getBoundingClientRect().bottom ?? 0;
+  const allowance = titleBarAllowance * scale;
+  return {
+    frame: { x: position.x, y: position.y, width: size.width, height: size.height + allowance },
+    topBar: { x: position.x, y: position.y, width: size.width, height: allowance + Math.max(0, topBarBottom) * scale },
+  };
 }
 
 export function companionWindowOps(): CompanionWindowOps {
@@ -26,6 +44,7 @@ export function companionWindowOps(): CompanionWindowOps {
       const monitor = await invokeCommand<Monitor | null>("window:primary_monitor", { label: companionLabel }).catch(() => null);
       return monitor ? workAreaOf(monitor) : null;
     },
+    mainWindow: mainWindowPlace,
   };
 }
 

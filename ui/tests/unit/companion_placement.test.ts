@@ -1,13 +1,15 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { CompanionDelivery, type CompanionWindowOps } from "../../src/companion/companion_delivery";
 import {
   chooseCompanionPosition,
   clampIntoWorkArea,
+  intersects,
   overlapsWorkArea,
   placeCompanionWindow,
   snapToWorkAreaEdge,
   topRightOfWorkArea,
   type Area,
+  type MainWindowPlace,
 } from "../../src/companion/companion_placement";
 import { handleCompanionRequest, type CompanionRequestActions } from "../../src/companion/companion_requests";
 import { buildCompanionSnapshot } from "../../src/companion/companion_snapshot";
@@ -153,6 +155,28 @@ describe("CompanionDelivery", () => {
     expect(await missing.show(snap("idle"))).toBe("Floating companion window is unavailable.");
   });
 
+  it("reports a refused snapshot once and sends the next one, even when it shows the same", async () => {
+    const answers = [false, false, true, false];
+    const sent: string[] = [];
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const delivery = new CompanionDelivery({
+      isDesktop: () => true,
+      findWindow: async () => ({ show: async () => {}, hide: async () => {}, outerSize: async () => card, setPosition: async () => {}, workAreas: async () => [left], primaryWorkArea: async () => left }),
+      emit: async (s) => {
+        sent.push(s.title);
+        if (!answers.shift()) throw "The command message is not a JSON object with a command name.";
+      },
+      savedPosition: () => null,
+    });
+    for (const phase of ["complete", "complete", "complete", "idle"]) await delivery.push(snap(phase)).catch(() => {});
+    expect(sent).toEqual(["Transcript ready", "Transcript ready", "Transcript ready", "Standing by"]);
+    expect(warn.mock.calls).toEqual([
+      ["[companion] snapshot not delivered: The command message is not a JSON object with a command name."],
+      ["[companion] snapshot not delivered: The command message is not a JSON object with a command name."],
+    ]);
+    warn.mockRestore();
+  });
+
   it("does nothing in the web preview", async () => {
     let asked = false;
     const preview = new CompanionDelivery({ isDesktop: () => false, findWindow: async () => ((asked = true), null), emit: async () => {}, savedPosition: () => null });
@@ -191,5 +215,95 @@ describe("the overlay's requests", () => {
     handleCompanionRequest("companion-open-settings", {}, r.actions);
     handleCompanionRequest("companion-show-main", { payload: null }, r.actions);
     expect(r.calls).toEqual(["hide", "settings", "main"]);
+  });
+});
+
+describe("first placement beside a shown main window", () => {
+  // Screens in physical pixels with a 28-logical-px panel at the top; the card at the screen's
+  // scale; the main window at its default size (1240 x 820 logical, plus a 40 px title bar),
+  // shrunk to the work area, with its 40 px title bar and a 150 px top bar.
+  const screens: Array<[number, number]> = [[1280, 720], [1366, 768], [1440, 900], [1920, 1080], [2560, 1440], [3840, 2160]];
+  const scales = [1, 2];
+  type MainAt = (area: Area, width: number, height: number) => { x: number; y: number };
+  const positions: Array<[string, MainAt]> = [
+    ["centred", (a, w, h) => ({ x: a.x + (a.width - w) / 2, y: a.y + (a.height - h) / 2 })],
+    ["top left", (a) => ({ x: a.x, y: a.y })],
+    ["top right", (a, w) => ({ x: a.x + a.width - w, y: a.y })],
+    ["bottom right", (a, w, h) => ({ x: a.x + a.width - w, y: a.y + a.height - h })],
+    ["left half", (a) => ({ x: a.x, y: a.y })],
+    ["right half", (a) => ({ x: a.x + a.width / 2, y: a.y })],
+    ["maximised", (a) => ({ x: a.x, y: a.y })],
+    ["small, far left", (a) => ({ x: a.x + 40, y: a.y + 200 })],
+  ];
+
+  function mainWindowOn(area: Area, scale: number, where: string, at: MainAt) {
+    let width = Math.min(1240 * scale, area.width);
+    let height = Math.min(860 * scale, area.height);
+    if (where === "maximised") [width, height] = [area.width, area.height];
+    if (where.endsWith("half")) [width, height] = [area.width / 2, area.height];
+    if (where.startsWith("small")) [width, height] = [Math.min(700 * scale, area.width / 2), Math.min(500 * scale, area.height / 2)];
+    const { x, y } = at(area, width, height);
+    return { frame: { x, y, width, height }, topBar: { x, y, width, height: 190 * scale } };
+  }
+
+  // Whether some place of the rule keeps clear of the obstacle: every place on a 4 px grid, with
+  // both ends of each range.
+  function someClear(area: Area, size: { width: number; height: number }, obstacle: Area): boolean {
+    const lo = clampIntoWorkArea({ x: -Infinity, y: -Infinity }, size, area, 24);
+    const hi = clampIntoWorkArea({ x: Infinity, y: Infinity }, size, area, 24);
+    const steps = (a: number, b: number) => [...Array.from({ length: Math.floor((b - a) / 4) + 1 }, (_, i) => a + 4 * i), b];
+    const ys = steps(lo.y, hi.y);
+    return steps(lo.x, hi.x).some((x) => ys.some((y) => !intersects({ x, y }, size, obstacle)));
+  }
+
+  const rows = screens.flatMap(([w, h]) =>
+    scales.flatMap((scale) => positions.map(([where, at]) => [`${w}x${h} at scale ${scale}, main window ${where}`, w, h, scale, where, at] as const)),
+  );
+
+  it.each(rows)("%s", (_n, w, h, scale, where, at) => {
+    const area: Area = { x: 0, y: 28 * scale, width: w, height: h - 28 * scale };
+    const size = { width: 300 * scale, height: 104 * scale };
+    const main = mainWindowOn(area, scale, where, at);
+    const chosen = chooseCompanionPosition(null, size, [area], area, main);
+    expect(chosen).not.toBeNull();
+    if (!chosen) return;
+    expect(clampIntoWorkArea(chosen, size, area, 24)).toEqual(chosen);
+    const corner = topRightOfWorkArea(area, size);
+    if (!intersects(corner, size, main.frame)) expect(chosen).toEqual(corner);
+    if (intersects(chosen, size, main.frame)) expect(someClear(area, size, main.frame)).toBe(false);
+    if (intersects(chosen, size, main.topBar)) expect(someClear(area, size, main.topBar)).toBe(false);
+  });
+
+  const area1440: Area = { x: 0, y: 28, width: 1440, height: 872 };
+  const mainCentred = { frame: { x: 100, y: 54, width: 1240, height: 820 }, topBar: { x: 100, y: 54, width: 1240, height: 190 } };
+  it.each<[string, { x: number; y: number } | null, Area, MainWindowPlace | null, { x: number; y: number }]>([
+    ["nothing in the way keeps the top right", null, area1440, null, { x: 1116, y: 52 }],
+    ["a wide main window: just below its top bar, at the right", null, area1440, mainCentred, { x: 1116, y: 244 + 24 }],
+    [
+      "room at the left of the main window: beside it",
+      null,
+      { x: 0, y: 0, width: 1920, height: 1080 },
+      { frame: { x: 500, y: 100, width: 1240, height: 860 }, topBar: { x: 500, y: 100, width: 1240, height: 190 } },
+      { x: 176, y: 24 },
+    ],
+    ["a dragged place is kept, even over the main window", { x: 1100, y: 60 }, area1440, mainCentred, { x: 1100, y: 60 }],
+  ])("%s", (_n, saved, area, main, expected) =>
+    expect(chooseCompanionPosition(saved, card, [area], area, main)).toEqual(expected),
+  );
+
+  it("asks for the main window only when the default place is used", async () => {
+    let asked = 0;
+    const host = (moves: number[][]) => ({
+      outerSize: async () => card,
+      setPosition: async (x: number, y: number) => void moves.push([x, y]),
+      workAreas: async () => [area1440],
+      primaryWorkArea: async () => area1440,
+      mainWindow: async () => (asked++, mainCentred),
+    });
+    const moves: number[][] = [];
+    await placeCompanionWindow(host(moves), { x: 200, y: 300 });
+    await placeCompanionWindow(host(moves), null);
+    expect(moves).toEqual([[200, 300], [1116, 268]]);
+    expect(asked).toBe(1);
   });
 });
