@@ -11,7 +11,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libsodium-dev libbrotli-dev nlohmann-json3-dev libasio-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb openbox xdotool xcompmgr x11-utils pulseaudio pulseaudio-utils espeak-ng sox sqlite3 minisign
+  xvfb openbox xdotool xcompmgr picom x11-utils pulseaudio pulseaudio-utils espeak-ng sox sqlite3 minisign
   # the engine on an older processor than the machine's own (qemu-x86_64 -cpu)
   qemu-user
   desktop-file-utils libglib2.0-bin dbus at-spi2-core python3-pyatspi

@@ -5,6 +5,7 @@ import { availableMonitors, globalShortcuts, readAppVersion, windowHandle } from
 import { listenDownloadEvents } from "../models/download_event_spacing";
 import { downloadPayload } from "../models/download_progress";
 import { fetchCueBytes } from "../sounds/cue_player";
+import { buildCompanionSnapshot, type CompanionSnapshotInput } from "../companion/companion_snapshot";
 import { firstFramePaintedAt } from "./first_frame";
 
 const log = (line: string) => console.log(`parlune-selftest ${line}`);
@@ -197,7 +198,66 @@ async function mainChecks(): Promise<void> {
     return `${hidden.width}x${hidden.height} shown ${shown.width}x${shown.height}`;
   });
   await new Promise((resolve) => setTimeout(resolve, 300));
+  await armCompanionWalk();
   log("done");
+}
+
+// A dictation's four looks of the overlay, each reached by a press of one shortcut (after the one
+// before it) or, by a press of another, directly: in a freshly loaded overlay page. The test
+// compares what the screen shows in both cases.
+const walkStates: Array<Partial<CompanionSnapshotInput>> = [
+  { phase: "idle" },
+  { phase: "recording", activeEngine: "local" },
+  { phase: "processing", activeEngine: "local" },
+  { phase: "complete", activeEngine: "local", pasteOutcome: "pasted", liveText: "Meet me at the station at ten." },
+];
+
+async function armCompanionWalk(): Promise<void> {
+  const companion = windowHandle("companion");
+  let at = -1;
+  let busy = false;
+  const snapshotAt = (i: number) =>
+    buildCompanionSnapshot({
+      enabled: true, displayMode: "card", avatar: "dog", phase: "idle", hotkey: "Ctrl+Shift+Space",
+      liveText: "", statusMessage: "", pasteStatus: "", language: "en", ...walkStates[i],
+    });
+  const showState = async (how: string) => {
+    await companion.setSize(300, 104);
+    await companion.setPosition(200, 200);
+    await companion.show();
+    await emitEventTo("companion", "companion-state", snapshotAt(at));
+    log(`companion-walk ${how} ${snapshotAt(at).phase}`);
+  };
+  const reloaded = async () => {
+    let answered = false;
+    const stop = await listenEvent("selftest-pong", () => (answered = true));
+    await emitEventTo("companion", "selftest-reload", {});
+    for (let attempt = 0; attempt < 120 && !answered; attempt++) {
+      await pause(250);
+      await emitEventTo("companion", "selftest-ping", { attempt }).catch(() => {});
+    }
+    stop();
+  };
+  const onPress = (run: () => Promise<void>) => (event: { state: string }) => {
+    if (event.state !== "Released" || busy) return;
+    busy = true;
+    void run().finally(() => (busy = false));
+  };
+  await globalShortcuts.register(
+    "CommandOrControl+Shift+F3",
+    onPress(async () => {
+      at = Math.min(at + 1, walkStates.length - 1);
+      await showState("next");
+    }),
+  );
+  await globalShortcuts.register(
+    "CommandOrControl+Shift+F4",
+    onPress(async () => {
+      await reloaded();
+      await showState("direct");
+    }),
+  );
+  log("companion-walk armed");
 }
 
 async function companionChecks(): Promise<void> {
@@ -208,6 +268,7 @@ async function companionChecks(): Promise<void> {
     log("companion heard selftest-ping");
     void emitEventTo("main", "selftest-pong", { from: currentWindowLabel() });
   });
+  await listenEvent("selftest-reload", () => location.reload());
   log("companion listening");
 }
 
