@@ -1,4 +1,6 @@
 // Level bands and their rate limit. Peaks skip NaN samples, so one bad sample cannot blank a band.
+// The scale is in decibels: measured with speech played into a microphone, a power of the linear
+// peak left most bars near silence, as each band spans only a millisecond or two of the signal.
 #include "capture/level_meter.h"
 
 #include <algorithm>
@@ -14,6 +16,12 @@ float peak_of(std::span<const float> samples) {
   return peak;
 }
 
+// 0 at 50 dB below full scale (or quieter), 1 at full scale and above.
+float level_of(float peak) {
+  if (!(peak > 0.0f)) return 0.0f;
+  return std::clamp(1.0f + 20.0f * std::log10(peak) / kLevelRangeDb, 0.0f, 1.0f);
+}
+
 }  // namespace
 
 LevelBands compute_level_bands(std::span<const float> mono) {
@@ -24,8 +32,7 @@ LevelBands compute_level_bands(std::span<const float> mono) {
     std::size_t start = i * chunk;
     std::size_t end = i + 1 == kLevelBandCount ? n : std::min((i + 1) * chunk, n);
     if (start >= n || start >= end) continue;
-    float peak = std::clamp(peak_of(mono.subspan(start, end - start)), 0.0f, 1.0f);
-    bands[i] = std::pow(peak, 0.6f);
+    bands[i] = level_of(peak_of(mono.subspan(start, end - start)));
   }
   return bands;
 }

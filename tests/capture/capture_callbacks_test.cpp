@@ -44,18 +44,29 @@ TEST(DownmixToMono, FramesAndShortLastFrame) {
   EXPECT_TRUE(std::signbit(negative_zero[0])) << "sums start from -0.0";
 }
 
-TEST(LevelBands, SlicesAndShape) {
-  auto one = capture::compute_level_bands(std::vector<float>{-0.5f});
-  EXPECT_EQ(one, (capture::LevelBands{std::pow(0.5f, 0.6f), 0, 0, 0, 0, 0, 0}));
-  EXPECT_NEAR(one[0], 0.6598f, 1e-4);
+TEST(LevelBands, DecibelScale) {
+  // Each band is its slice's peak on a 50 dB scale: 0 at -50 dBFS and below, 1 at full scale.
+  struct Case {
+    float peak;
+    float band;
+  };
+  for (auto [peak, band] :
+       {Case{1.0f, 1.0f}, Case{1.5f, 1.0f}, Case{-2.0f, 1.0f}, Case{0.5f, 0.8796f}, Case{0.1f, 0.6f}, Case{0.01f, 0.2f},
+        Case{0.00316f, 0.0f}, Case{0.001f, 0.0f}, Case{0.0f, 0.0f}, Case{-0.0f, 0.0f}}) {
+    auto one = capture::compute_level_bands(std::vector<float>{peak});
+    EXPECT_NEAR(one[0], band, 1e-3) << "peak " << peak;
+    EXPECT_EQ(std::vector<float>(one.begin() + 1, one.end()), std::vector<float>(6, 0.0f));
+  }
+}
 
+TEST(LevelBands, Slices) {
   std::vector<float> twenty(20, 0.0f);
   for (std::size_t i = 0; i < 6; ++i) twenty[2 * i + 1] = 0.1f * float(i + 1);  // one peak per pair
   twenty[19] = 0.01f;                                                           // band 6 takes 12..19
   twenty[12] = 0.0f;
   auto bands = capture::compute_level_bands(twenty);
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(bands[i], std::pow(0.1f * float(i + 1), 0.6f)) << i;
-  EXPECT_EQ(bands[6], std::pow(0.01f, 0.6f));
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(bands[i], 1.0f + 0.4f * std::log10(0.1f * float(i + 1)), 1e-5) << i;
+  EXPECT_NEAR(bands[6], 0.2f, 1e-5);
 
   auto six = capture::compute_level_bands(std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f, 1.5f, -2.0f});
   EXPECT_EQ(six[4], 1.0f) << "a peak of 1.5 is limited to 1";
@@ -65,7 +76,9 @@ TEST(LevelBands, SlicesAndShape) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   auto with_nan = capture::compute_level_bands(std::vector<float>{nan, 0.5f, 0, 0, 0, 0, 0});
   EXPECT_EQ(with_nan[0], 0.0f);
-  EXPECT_EQ(with_nan[1], std::pow(0.5f, 0.6f));
+  EXPECT_NEAR(with_nan[1], 0.8796f, 1e-4);
+  auto only_nan = capture::compute_level_bands(std::vector<float>(7, nan));
+  EXPECT_EQ(only_nan, capture::LevelBands{});
   EXPECT_EQ(capture::compute_level_bands({}), capture::LevelBands{});
 }
 
@@ -115,7 +128,7 @@ TEST_F(Callbacks, AppendsMonoAndSendsLevelsOnTheMainThreadOnly) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].event, "companion-audio-levels");
   EXPECT_EQ(events[0].target, "companion");
-  EXPECT_EQ(events[0].payload, "{\"bands\":[0.0,0.6597539,0.0,0.0,0.0,0.0,0.0]}");
+  EXPECT_EQ(events[0].payload, "{\"bands\":[0.0,0.879588,0.0,0.0,0.0,0.0,0.0]}");
 
   // The next block comes well within 80 ms: appended, no event.
   std::vector<std::int16_t> more{32767, 32767};

@@ -33,6 +33,17 @@ PHRASE = "Parlune records this sentence through the virtual microphone."
 MIN_RMS_DB = -35.0
 MIN_ENVELOPE_CORRELATION = 0.8
 MIN_SAMPLE_CORRELATION = 0.5
+# The companion draws a band as a bar of round(4 + band * 16) px; speech should lift most of the
+# seven bars to at least twice their height at silence.
+MIN_BARS_MOVED = 4
+
+
+def bars_moved_by_speech(events):
+    """Median, over the level events with sound in them (some band above 0.2, 40 dB below full
+    scale: not the silence before and after the phrase), of the bars drawn 8 px or taller."""
+    heights = [[round(4 + min(1.0, band) * 16) for band in bands] for bands in events if max(bands) > 0.2]
+    counts = sorted(sum(1 for h in bars if h >= 8) for bars in heights)
+    return counts[len(counts) // 2] if counts else 0
 
 
 def read_wav(data):
@@ -156,8 +167,12 @@ def check(answers, events, reference):
     levels = [e for e in events if e.startswith("event companion-audio-levels companion ")]
     if not levels or len(json.loads(levels[0].split(" ", 3)[3])["bands"]) != 7:
         raise Failure("no level event with seven bands reached the companion")
-    print("recorded %d ms, %.1f dBFS, envelope r=%.3f at %d ms, sample r=%.3f, %d level events"
-          % (result["durationMs"], level, env_corr, lag * 10, fine_corr, len(levels)))
+    moved = bars_moved_by_speech([json.loads(e.split(" ", 3)[3])["bands"] for e in levels])
+    if moved < MIN_BARS_MOVED:
+        raise Failure("ordinary speech lifts only %d of the companion's 7 level bars to twice their height at silence "
+                      "(median over the level events with sound)" % moved)
+    print("recorded %d ms, %.1f dBFS, envelope r=%.3f at %d ms, sample r=%.3f, %d level events, %d of 7 bars moved"
+          % (result["durationMs"], level, env_corr, lag * 10, fine_corr, len(levels), moved))
 
 
 def main():
