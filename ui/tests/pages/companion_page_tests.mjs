@@ -221,5 +221,90 @@ export async function companionPageTests({ browser, origin, check, expectEqual, 
     }
     await page.evaluate(() => (document.body.style.background = ""));
   });
+  // Every text the overlay shows, in both layouts and every phase, against the surface it sits on,
+  // composited over white and over black: whatever the window behind it shows (a white page, a
+  // busy screenshot of the main window in either theme) lies between the two.
+  await check("companion: every text stands out by 4.5:1 over any background; the pet's badge stays in its circle", async () => {
+    const weakest = [];
+    for (const mode of ["card", "pet"]) {
+      for (const [name, values] of Object.entries({ idle: {}, ...phases })) {
+        await fire(snapshot({ ...values, displayMode: mode, engineBadge: { label: "Local", aria: "Local · Nimbra locked", tone: "local-locked" } }));
+        await setSize(mode === "card" ? 300 : name === "idle" ? 120 : 360, mode === "card" ? 104 : name === "idle" ? 120 : 118);
+        await page.waitForSelector(`.companion-shell--${mode}.companion-shell--${name}`);
+        await page.waitForTimeout(300);
+        const found = await page.evaluate(textContrasts);
+        if (found.length === 0) throw new Error(`${mode} ${name}: no text found`);
+        const low = found.filter((t) => t.ratio < 4.5);
+        if (low.length) throw new Error(`${mode} ${name}: ${low.map((t) => `"${t.text}" ${t.ratio.toFixed(2)}:1 over ${t.over}`).join("; ")}`);
+        weakest.push(Math.min(...found.map((t) => t.ratio)));
+        if (mode === "pet") {
+          const cut = await page.evaluate(badgeBeyondCircle);
+          if (cut > 0) throw new Error(`${mode} ${name}: the engine badge reaches ${cut.toFixed(1)} px beyond the avatar's circle`);
+        }
+      }
+    }
+    console.log(`    weakest text contrast ${Math.min(...weakest).toFixed(2)}:1`);
+  });
   await context.close();
+}
+
+// Runs in the page: each visible text node's colour against the backgrounds beneath it, as ratios
+// over a white and over a black backdrop.
+function textContrasts() {
+  const parse = (c) => {
+    const m = c.match(/rgba?\(([^)]+)\)/);
+    if (!m) return [0, 0, 0, 0];
+    const [r, g, b, a = "1"] = m[1].split(/[ ,/]+/).filter(Boolean);
+    return [Number(r), Number(g), Number(b), Number(a)];
+  };
+  const over = ([r, g, b, a], [br, bg, bb]) => [r * a + br * (1 - a), g * a + bg * (1 - a), b * a + bb * (1 - a)];
+  const lum = (rgb) => {
+    const [r, g, b] = rgb.map((v) => {
+      const c = v / 255;
+      return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const ratio = (a, b) => {
+    const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
+    return (hi + 0.05) / (lo + 0.05);
+  };
+  const out = [];
+  const walker = document.createTreeWalker(document.querySelector(".companion-shell"), NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const element = node.parentElement;
+    if (!node.textContent.trim() || !element) continue;
+    const style = getComputedStyle(element);
+    if (style.visibility === "hidden" || element.getClientRects().length === 0) continue;
+    const layers = [];
+    let opacity = 1;
+    for (let e = element; e; e = e.parentElement) {
+      opacity *= Number(getComputedStyle(e).opacity);
+      layers.push(parse(getComputedStyle(e).backgroundColor));
+    }
+    for (const [backdrop, rgb] of [["white", [255, 255, 255]], ["black", [0, 0, 0]]]) {
+      const surface = layers.reverse().reduce((below, layer) => over(layer, below), rgb);
+      layers.reverse();
+      const text = parse(style.color);
+      const shown = over([text[0], text[1], text[2], text[3] * opacity], surface);
+      out.push({ text: node.textContent.trim(), over: backdrop, ratio: ratio(shown, surface) });
+    }
+  }
+  return out;
+}
+
+// Runs in the page: how far the pet's engine badge reaches past the clickable circle around the
+// avatar (half its width plus 6 px), which is also the window's visible shape.
+function badgeBeyondCircle() {
+  const avatar = document.querySelector(".companion-avatar-circle").getBoundingClientRect();
+  const badge = document.querySelector(".companion-avatar-badge .companion-engine").getBoundingClientRect();
+  const cx = avatar.left + avatar.width / 2;
+  const cy = avatar.top + avatar.height / 2;
+  const r = avatar.width / 2 + 6;
+  const round = badge.height / 2;  // the pill's ends are half circles
+  let worst = -Infinity;
+  for (const x of [badge.left + round, badge.right - round]) {
+    for (const y of [badge.top + round, badge.bottom - round]) worst = Math.max(worst, Math.hypot(x - cx, y - cy) + round - r);
+  }
+  return worst;
 }
