@@ -33,7 +33,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import Failure, Program, on_private_desktop, wait_until  # noqa: E402
 
 QUIT_BOUND = 5.0  # seconds; measured well under one second on an idle machine
-LARGE_MODEL_BYTES = 6 * 1024 ** 3  # sparse: takes no room until the copy writes it
+LARGE_MODEL_BYTES = 2 * 1024 ** 3  # sparse: takes no room until the copy writes it (the space check wants it free)
 
 
 class SilentServer:
