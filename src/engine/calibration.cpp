@@ -62,7 +62,11 @@ std::variant<float, BenchmarkRunError> run_benchmark_pass(const BenchmarkPass& p
   const auto started = std::chrono::steady_clock::now();
   std::error_code ignored;
   fs::remove(pass.transcript, ignored);  // only this run's transcript may count
-  auto outcome = util::run_process({pass.engine.path, benchmark_args(pass)}, settings.run_limit, stop);
+  BenchmarkPass absolute = pass;
+  absolute.model = fs::absolute(pass.model, ignored);
+  absolute.audio = fs::absolute(pass.audio, ignored);
+  absolute.output_base = fs::absolute(pass.output_base, ignored);
+  auto outcome = util::run_process(engine_command(pass.engine, benchmark_args(absolute)), settings.run_limit, stop);
   const auto elapsed = std::chrono::steady_clock::now() - started;
   const bool wrote_transcript = path_exists(pass.transcript);
   fs::remove(pass.transcript, ignored);

@@ -146,9 +146,28 @@ std::vector<std::string> whisper_cli_args(const EngineRunRequest& request, bool 
   return args;
 }
 
+namespace {
+
+// The same request with its files named from the root: the engine runs in its own folder.
+EngineRunRequest absolute_paths(EngineRunRequest request) {
+  std::error_code ignored;
+  request.model = std::filesystem::absolute(request.model, ignored);
+  request.audio = std::filesystem::absolute(request.audio, ignored);
+  request.output_base = std::filesystem::absolute(request.output_base, ignored);
+  return request;
+}
+
+}  // namespace
+
+util::ProcessCommand engine_command(const EngineBinary& binary, std::vector<std::string> args) {
+  std::error_code ignored;
+  return {binary.path, std::move(args), std::filesystem::absolute(binary.path, ignored).parent_path()};
+}
+
 util::Result<util::FinishedRun> run_whisper_cli(const EngineRunRequest& request, const EngineBinary& binary,
                                                 const std::function<bool()>& stop) {
-  auto outcome = util::run_process({binary.path, whisper_cli_args(request, binary.cpu_only)}, std::nullopt, stop);
+  auto outcome = util::run_process(engine_command(binary, whisper_cli_args(absolute_paths(request), binary.cpu_only)),
+                                   std::nullopt, stop);
   if (!outcome) return util::error(outcome.error());
   if (outcome->stopped) return util::error(kEngineStoppedText);
   return std::move(outcome->run);

@@ -53,6 +53,10 @@ std::vector<std::string> whisper_cli_args(const EngineRunRequest& request, bool 
 inline constexpr const char* kEngineStoppedText = "The local engine was stopped: Parlune is quitting.";
 
 // The finished run, or the start error text; a run that `stop` ends gives kEngineStoppedText.
+// The engine started with `args` in its own folder: it loads every CPU module it finds in the folder
+// it runs in, so it never runs in the folder the program was started from.
+util::ProcessCommand engine_command(const EngineBinary& binary, std::vector<std::string> args);
+
 util::Result<util::FinishedRun> run_whisper_cli(const EngineRunRequest& request, const EngineBinary& binary,
                                                 const std::function<bool()>& stop = {});
 

@@ -104,8 +104,8 @@ void place(int fd, int target) {
 // The child's side of the fork, up to exec: only async-signal-safe calls, nothing allocated. The
 // child asks for SIGKILL when the thread that started it goes away, which covers a forced end of
 // the whole program (the starting thread waits for the child for as long as it runs).
-[[noreturn]] void become_child(const char* program, char* const* argv, pid_t parent, int out_fd, int err_fd,
-                               int report_fd) {
+[[noreturn]] void become_child(const char* program, char* const* argv, const char* folder, pid_t parent, int out_fd,
+                               int err_fd, int report_fd) {
   ::setpgid(0, 0);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);  // the parent was gone before the request took hold
@@ -117,14 +117,18 @@ void place(int fd, int target) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  ::execve(program, argv, environ);
+  if (folder == nullptr || ::chdir(folder) == 0) ::execve(program, argv, environ);
   int failure = errno;
   (void)!::write(report_fd, &failure, sizeof failure);
   ::_exit(127);
 }
 
 Result<pid_t> spawn(const ProcessCommand& command, int out_fd, int err_fd) {
-  std::string program = command.program.string();
+  std::error_code ignored;
+  // Made absolute here: after the child's change of folder a relative name would mean another file.
+  std::string program =
+      command.folder.empty() ? command.program.string() : std::filesystem::absolute(command.program, ignored).string();
+  const std::string folder = command.folder.string();
   std::vector<std::string> args = command.args;
   std::vector<char*> argv;
   argv.push_back(program.data());
@@ -138,7 +142,9 @@ Result<pid_t> spawn(const ProcessCommand& command, int out_fd, int err_fd) {
   const pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid < 0) return error(std::strerror(errno));
-  if (pid == 0) become_child(program.c_str(), argv.data(), parent, out_fd, err_fd, report_write.get());
+  if (pid == 0)
+    become_child(program.c_str(), argv.data(), folder.empty() ? nullptr : folder.c_str(), parent, out_fd, err_fd,
+                 report_write.get());
   ::setpgid(pid, pid);  // also here, so the group exists before anyone signals it
   report_write.reset();
 

@@ -17,6 +17,9 @@ namespace util {
 struct ProcessCommand {
   std::filesystem::path program;  // run as given, never searched on PATH
   std::vector<std::string> args;  // without the program itself
+  // Where the child runs; empty: where the caller runs. A relative `program` still names the file
+  // relative to the caller's folder.
+  std::filesystem::path folder = {};
 };
 
 // A child that ended by itself. A child ended by a signal reports 128 + the signal number, as a

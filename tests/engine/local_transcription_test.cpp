@@ -17,6 +17,14 @@ using testing_support::fake_engine_args;
 using testing_support::link_fake_engine;
 using testing_support::write_file;
 
+// The engine loads the CPU modules it finds in the folder it runs in: it runs in its own.
+TEST(TranscriptionRules, TheEngineRunsInItsOwnFolder) {
+  const auto command = engine::engine_command({"/opt/parlune/quiren/whisper-cli"}, {"-h"});
+  EXPECT_EQ(command.folder, fs::path("/opt/parlune/quiren"));
+  const auto relative = engine::engine_command({"quiren/whisper-cli"}, {});
+  EXPECT_EQ(relative.folder, fs::current_path() / "quiren");
+}
+
 TEST(TranscriptionRules, Language) {
   for (const char* kept : {"auto", "zh", "ja", "es", "it", "nl", "pt", "fr", "de", "ko", "vi", "en"})
     EXPECT_EQ(engine::engine_language(kept), kept);

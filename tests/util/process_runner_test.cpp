@@ -88,6 +88,30 @@ TEST(ProcessRunner, ChildDoesNotOutliveAForcedEndOfItsCaller) {
   ::kill(-pids->first, SIGKILL);  // the helper has no such guard; it is this test's to end
 }
 
+// The engine loads modules from the folder it runs in, so its folder is chosen by the caller; a
+// relative program name still means the file beside the caller.
+TEST(ProcessRunner, RunsTheChildInTheFolderAskedFor) {
+  testing_support::TempDir dir;
+  const auto folder = dir.path() / "engine";
+  std::filesystem::create_directory(folder);
+  auto outcome = util::run_process({"/bin/pwd", {}, folder});
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(outcome->run.out, folder.string() + "\n");
+
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  std::ofstream("relative-program") << "#!/bin/sh\npwd\n";
+  ::chmod("relative-program", 0755);
+  outcome = util::run_process({"./relative-program", {}, folder});
+  std::filesystem::current_path(here);
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(outcome->run.out, folder.string() + "\n");
+
+  outcome = util::run_process({"/bin/pwd", {}, dir.path() / "missing"});
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), "No such file or directory");
+}
+
 struct StartFailure {
   const char* name;
   const char* content;  // nullptr: no file at all
