@@ -175,6 +175,20 @@ class Program:
         self.proc.stdin.write((line + "\n").encode())
         self.proc.stdin.flush()
 
+    def quit_within(self, bound):
+        """Sends "quit" on standard input (parlune-loopback reads it there) and waits for the end;
+        the seconds it took. Still running after `bound` seconds, or ending with another code than
+        0, is a Failure."""
+        self.send("quit")
+        quit_at = time.monotonic()
+        try:
+            code = self.proc.wait(timeout=bound)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the process still ran {bound} s after quit")
+        if code != 0:
+            raise Failure(f"the process ended with code {code}")
+        return time.monotonic() - quit_at
+
     def wait_for_line(self, what, pattern):
         def seen():
             if self.proc.poll() is not None:

@@ -24,7 +24,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -58,15 +57,7 @@ def quit_after_paste(desktop, program_path, invoke, keeper_path, env, copy_again
                 wanted = PASTED + AGAIN
                 wait_until("the page's new copy to own the clipboard", lambda: clipboard_holds(invoke, env, wanted))
 
-            program.send("quit")
-            quit_at = time.monotonic()
-            try:
-                code = program.proc.wait(timeout=QUIT_BOUND)
-            except subprocess.TimeoutExpired:
-                raise Failure(f"the process still ran {QUIT_BOUND} s after quit")
-            elapsed = time.monotonic() - quit_at
-            if code != 0:
-                raise Failure(f"the process ended with code {code}")
+            elapsed = program.quit_within(QUIT_BOUND)
             if any("own-clipboard-after" in line for line in program.output()):
                 raise Failure("the quit came after the restore's two seconds; the test proves nothing")
         what = "a new copy in the page" if copy_again else "the paste"

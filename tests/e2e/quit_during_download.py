@@ -68,15 +68,7 @@ def quit_during_download(invoke, env, partial):
     with Program([invoke], env, "parlune-invoke", stdin=subprocess.PIPE) as program:
         program.send('spawn download_quiren_model {"modelId":"tiny"}')
         program.wait_for_line("download progress", re.compile(r"^event quiren-download-progress "))
-        program.send("quit")
-        quit_at = time.monotonic()
-        try:
-            code = program.proc.wait(timeout=QUIT_BOUND)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"the process still ran {QUIT_BOUND} s after quit")
-        elapsed = time.monotonic() - quit_at
-        if code != 0:
-            raise Failure(f"the process ended with code {code}")
+        elapsed = program.quit_within(QUIT_BOUND)
         if any(line.startswith(("ok ", "err ")) for line in program.output()):
             raise Failure("the download answered: it ran to its end instead of being cancelled")
     if not os.path.exists(partial) or os.path.getsize(partial) == 0:

@@ -26,7 +26,6 @@ import socket
 import subprocess
 import sys
 import threading
-import time
 
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -72,15 +71,7 @@ def process_gone(pid):
 
 def quit_and_time(program):
     """Sends the quit; returns the seconds until the process was gone."""
-    program.send("quit")
-    quit_at = time.monotonic()
-    try:
-        code = program.proc.wait(timeout=QUIT_BOUND)
-    except subprocess.TimeoutExpired:
-        raise Failure(f"the process still ran {QUIT_BOUND} s after quit")
-    elapsed = time.monotonic() - quit_at
-    if code != 0:
-        raise Failure(f"the process ended with code {code}")
+    elapsed = program.quit_within(QUIT_BOUND)
     if any(line.startswith("ok ") for line in program.output()):
         raise Failure("the work answered: it ran to its end instead of being stopped")
     return elapsed
