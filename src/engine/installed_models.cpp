@@ -61,9 +61,14 @@ util::Status write_selected_model(const EngineContext& ctx, const std::string& i
   return util::write_file_atomically(*path, id);
 }
 
-std::optional<fs::path> resolve_model_path(const EngineContext& ctx) {
+std::optional<fs::path> model_override(const EngineContext& ctx) {
   if (auto value = ctx.env.get("PARLUNE_WHISPER_MODEL"); value && util::utf8::is_valid(*value) && path_exists(*value))
     return fs::path(*value);
+  return std::nullopt;
+}
+
+std::optional<fs::path> resolve_model_path(const EngineContext& ctx) {
+  if (auto path = model_override(ctx)) return path;
   if (auto selected = read_selected_model_id(ctx))
     if (auto path = installed_model_file(ctx, *selected)) return path;
   for (const auto& row : ctx.catalog.rows)

@@ -22,6 +22,9 @@ std::optional<std::filesystem::path> installed_model_file(const EngineContext& c
 util::Result<std::filesystem::path> selected_model_path(const EngineContext& ctx);
 std::optional<std::string> read_selected_model_id(const EngineContext& ctx);
 util::Status write_selected_model(const EngineContext& ctx, const std::string& id);
+// The file PARLUNE_WHISPER_MODEL names, when it exists: it stands for every model, so the status and
+// every transcription use the same file.
+std::optional<std::filesystem::path> model_override(const EngineContext& ctx);
 std::optional<std::filesystem::path> resolve_model_path(const EngineContext& ctx);
 
 util::Status free_space_check(const std::string& verb, const ModelCatalogRow& row, std::uint64_t base_bytes,

@@ -322,6 +322,8 @@ std::optional<EngineBinary> choose_engine(const EngineContext& ctx) {
 }
 
 util::Result<fs::path> choose_model(const EngineContext& ctx, const std::optional<std::string>& model_id) {
+  // The status names the override's file as the model, and the page asks for what the status names.
+  if (auto path = model_override(ctx)) return *path;
   std::string id = model_id ? std::string(util::utf8::trim_whitespace(*model_id)) : std::string();
   if (!id.empty()) {
     if (!ctx.catalog.find(id)) return util::error("Unsupported Quiren model: " + id);

@@ -373,6 +373,23 @@ TEST_F(Transcribe, BlankModelIdMeansTheSelection) {
   EXPECT_TRUE(engine::transcribe_quiren(f.ctx, request));
 }
 
+// The status reports the override's file as the model (named after its stem), and the page asks for
+// that name: every request runs on the override, also one the catalogue would not know.
+TEST_F(Transcribe, ModelOverrideServesEveryRequest) {
+  auto program = cpu("ok");
+  fs::path custom = f.temp.path() / "my-voice.bin";
+  fs::copy_file(f.models() / "ggml-tiny.bin", custom);
+  f.env.vars["PARLUNE_WHISPER_MODEL"] = custom.string();
+  for (std::optional<std::string> id :
+       {std::optional<std::string>{}, std::optional<std::string>{"my-voice"}, std::optional<std::string>{"base"}}) {
+    request.model_id = id;
+    auto result = engine::transcribe_quiren(f.ctx, request);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->model_path, custom.string());
+  }
+  EXPECT_EQ(fake_engine_args(program)[1], custom.string());
+}
+
 TEST_F(Transcribe, MissingPieces) {
   EXPECT_EQ(engine::transcribe_quiren(f.ctx, request).error(),
             "Local engine runtime is missing. Install the latest Parlune build.");
