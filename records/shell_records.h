@@ -31,17 +31,21 @@ struct DataLocations {
   };
 };
 
-// Fixed on this platform.
+// What the desktop can tell about each workflow's permission. `settings_pages` names the targets
+// ("microphone", "accessibility", "pasteAutomation") this desktop has a settings program for; it is
+// left out where every target has one.
 struct PermissionStatuses {
   std::string microphone = "not-determined";
   std::string accessibility = "not-required";
   std::string paste_automation = "not-verified";
+  std::optional<std::vector<std::string>> settings_pages;
 
   static constexpr std::string_view json_name = "PermissionStatuses";
   static constexpr auto json_fields = std::tuple{
       json::field(&PermissionStatuses::microphone, "microphone"),
       json::field(&PermissionStatuses::accessibility, "accessibility"),
       json::field(&PermissionStatuses::paste_automation, "pasteAutomation"),
+      json::field(&PermissionStatuses::settings_pages, "settingsPages").omitted_when_absent(),
   };
 };
 

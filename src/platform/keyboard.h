@@ -21,6 +21,8 @@ class Keyboard {
   virtual bool is_down(Key key) = 0;
   // Inserts the events in order; returns how many were inserted (stops at the first failure).
   virtual size_t send(std::span<const KeyEvent> events) = 0;
+  // Whether send() can insert keystrokes at all on this desktop.
+  virtual bool can_send() = 0;
 };
 
 }  // namespace platform

@@ -25,6 +25,9 @@ class Launcher {
   // Starts the desktop's settings program on `page`. False when this desktop has no settings
   // program for that page; error: the system's text when a program was found but did not start.
   virtual util::Result<bool> open_settings(SettingsPage page) = 0;
+
+  // Whether this desktop has a settings program for `page`; starts nothing.
+  virtual bool has_settings(SettingsPage page) = 0;
 };
 
 }  // namespace platform

@@ -12,7 +12,7 @@ constexpr auto S = CommandKind::sync;
 constexpr auto A = CommandKind::async;
 
 constexpr CommandSpec kCommands[] = {
-    {"request_permissions", S, request_permissions},
+    {"request_permissions", A, request_permissions},
     {"open_external_url", S, open_external_url},
     {"open_data_folder", S, open_data_folder},
     {"data_locations", S, data_locations},

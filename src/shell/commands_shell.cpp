@@ -2,6 +2,7 @@
 // and the connection check.
 #include <exception>
 
+#include "capture/native_recorder.h"
 #include "shell/autostart.h"
 #include "shell/command_support.h"
 #include "shell/data_locations.h"
@@ -33,7 +34,18 @@ platform::SettingsPage settings_page(records::PermissionSettingsTarget target) {
 
 }  // namespace
 
-Answer request_permissions(const App&, CommandArgs&) { return value(records::PermissionStatuses{}); }
+// Asynchronous: the device list comes from the recorder worker, which may be busy opening a stream.
+Answer request_permissions(const App& app, CommandArgs&) {
+  auto devices = capture::request_input_devices(*app.state().recorder);
+  auto& launcher = app.launcher();
+  return value(permission_statuses({
+      .capture_device = devices && !devices->devices.empty(),
+      .keystrokes = app.keyboard().can_send(),
+      .microphone_settings = launcher.has_settings(platform::SettingsPage::microphone),
+      .accessibility_settings = launcher.has_settings(platform::SettingsPage::accessibility),
+      .paste_settings = launcher.has_settings(platform::SettingsPage::paste_automation),
+  }));
+}
 
 Answer open_external_url(const App& app, CommandArgs& args) {
   PARLUNE_ARG(url, std::string, "url");

@@ -6,6 +6,18 @@
 
 namespace shell {
 
+records::PermissionStatuses permission_statuses(const PermissionFacts& facts) {
+  records::PermissionStatuses s;
+  s.microphone = facts.capture_device ? "granted" : "not-determined";
+  s.accessibility = "not-required";
+  s.paste_automation = facts.keystrokes ? "granted" : "clipboard-only";
+  s.settings_pages.emplace();
+  if (facts.microphone_settings) s.settings_pages->push_back("microphone");
+  if (facts.accessibility_settings) s.settings_pages->push_back("accessibility");
+  if (facts.paste_settings) s.settings_pages->push_back("pasteAutomation");
+  return s;
+}
+
 util::Status open_permission_settings(platform::Launcher& launcher, platform::SettingsPage page) {
   auto opened = launcher.open_settings(page);
   if (!opened) return util::error("Unable to open system settings: " + opened.error());

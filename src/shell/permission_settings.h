@@ -1,19 +1,27 @@
-// Permission states and the settings pages where the user grants them. Nothing here asks the system
-// or the user: the states are fixed on this platform, and a settings page is only opened.
+// Permission states and the settings pages where the user grants them. No system permission gates
+// capture or keystrokes on an X11 desktop, so the states report what can be known without asking
+// anyone: whether a capture device is there and whether keystrokes can be sent. A settings page is
+// only ever opened, never queried.
 #pragma once
 
 #include <string_view>
 
 #include "platform/launcher.h"
+#include "records/shell_records.h"
 #include "util/result.h"
 
 namespace shell {
 
-struct PermissionStates {
-  std::string_view microphone = "not-determined";
-  std::string_view accessibility = "not-required";
-  std::string_view paste_automation = "not-verified";
+struct PermissionFacts {
+  bool capture_device = false;
+  bool keystrokes = false;
+  // Which settings pages this desktop has a program for.
+  bool microphone_settings = false;
+  bool accessibility_settings = false;
+  bool paste_settings = false;
 };
+
+records::PermissionStatuses permission_statuses(const PermissionFacts& facts);
 
 inline constexpr std::string_view kSettingsNotOpenedText =
     "Unable to open system settings automatically. Open Privacy & Security in system settings and grant the "

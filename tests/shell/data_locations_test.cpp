@@ -1,11 +1,13 @@
-// The reported locations, the data folder that is created and shown, and the fixed permission
-// answers and settings pages, through the dispatcher where the answer's JSON form matters.
+// The reported locations, the data folder that is created and shown, and the permission answers and
+// settings pages, through the dispatcher where the answer's JSON form matters.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "platform/fake/fake_launcher.h"
+#include "records/shell_records.h"
 #include "shell/data_locations.h"
+#include "shell/permission_settings.h"
 #include "support/command_runner.h"
 
 namespace {
@@ -68,13 +70,48 @@ TEST(PathText, ReplacesBytesThatAreNotUtf8AndNothingElse) {
   EXPECT_EQ(shell::path_text("/x\xff\xfey/\xc3\xa9"), "/x\uFFFD\uFFFDy/\u00e9");
 }
 
-TEST_F(DataLocations, RequestPermissionsIsFixed) {
-  for (int i = 0; i < 2; ++i) {
-    auto answer = call_command(f, "request_permissions");
-    EXPECT_TRUE(answer.ok);
-    EXPECT_EQ(answer.text,
-              R"({"microphone":"not-determined","accessibility":"not-required","pasteAutomation":"not-verified"})");
-  }
+struct PermissionCase {
+  const char* name;
+  shell::PermissionFacts facts;
+  std::string answer;
+};
+
+class PermissionAnswers : public testing::TestWithParam<PermissionCase> {};
+
+// Nothing gates capture or keystrokes here: a device present is ready, keystrokes that cannot be
+// sent leave copying, and the settings list names only the pages a program was found for.
+TEST_P(PermissionAnswers, SayWhatTheDesktopHas) {
+  EXPECT_EQ(records::serialize_permission_statuses(shell::permission_statuses(GetParam().facts)), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PermissionAnswers,
+    testing::Values(
+        PermissionCase{"everything",
+                       {true, true, true, true, true},
+                       R"({"microphone":"granted","accessibility":"not-required","pasteAutomation":"granted",)"
+                       R"("settingsPages":["microphone","accessibility","pasteAutomation"]})"},
+        PermissionCase{"bare_desktop",
+                       {false, false, false, false, false},
+                       R"({"microphone":"not-determined","accessibility":"not-required",)"
+                       R"("pasteAutomation":"clipboard-only","settingsPages":[]})"},
+        PermissionCase{"sound_settings_only",
+                       {false, true, true, false, false},
+                       R"({"microphone":"not-determined","accessibility":"not-required","pasteAutomation":"granted",)"
+                       R"("settingsPages":["microphone"]})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DataLocations, RequestPermissionsAsksTheRecorderTheKeyboardAndTheLauncher) {
+  f.microphone.devices = {{"Built-in"}};
+  f.keyboard.sends_keys = false;
+  launcher.settings_found = false;
+  auto answer = call_command(f, "request_permissions");
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_EQ(answer.text, R"({"microphone":"granted","accessibility":"not-required","pasteAutomation":"clipboard-only",)"
+                         R"("settingsPages":[]})");
+  f.microphone.devices.clear();
+  EXPECT_EQ(call_command(f, "request_permissions").text.find(R"("microphone":"not-determined")"), 1u);
+  EXPECT_TRUE(launcher.opened_pages.empty()) << "looking a program up starts nothing";
 }
 
 TEST_F(DataLocations, PermissionSettingsOpenThePageOrExplain) {

@@ -51,6 +51,7 @@ TEST_F(Dispatch, TableHasEveryCommandWithItsKind) {
                                             "benchmark_tier",
                                             "download_quiren_model",
                                             "list_input_devices",
+                                            "request_permissions",
                                             "start_native_recording",
                                             "stop_native_recording",
                                             "network_diagnostics_check",

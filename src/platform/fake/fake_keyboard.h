@@ -15,6 +15,7 @@ class FakeKeyboard : public platform::Keyboard {
  public:
   std::map<Key, int> held_polls;  // key -> how many more is_down() calls report it down (-1: always)
   size_t accept = SIZE_MAX;       // events the next send() inserts; later sends insert everything
+  bool sends_keys = true;         // what can_send() answers
   std::vector<std::vector<KeyEvent>> sends;
 
   bool is_down(Key key) override {
@@ -23,6 +24,7 @@ class FakeKeyboard : public platform::Keyboard {
     if (it->second > 0) --it->second;
     return true;
   }
+  bool can_send() override { return sends_keys; }
   size_t send(std::span<const KeyEvent> events) override {
     sends.emplace_back(events.begin(), events.end());
     size_t inserted = std::min(accept, events.size());

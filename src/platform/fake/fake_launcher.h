@@ -22,6 +22,7 @@ class FakeLauncher : public Launcher {
   util::Status open_uri(std::string_view uri) override;
   util::Status open_folder(const std::filesystem::path& folder) override;
   util::Result<bool> open_settings(SettingsPage page) override;
+  bool has_settings(SettingsPage) override { return settings_found; }
 };
 
 }  // namespace platform::fake

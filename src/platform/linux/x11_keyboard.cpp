@@ -60,6 +60,11 @@ bool X11Keyboard::is_down(Key key) {
   return false;
 }
 
+bool X11Keyboard::can_send() {
+  std::lock_guard lock(mutex_);
+  return display_ && has_xtest_;
+}
+
 size_t X11Keyboard::send(std::span<const KeyEvent> events) {
   std::lock_guard lock(mutex_);
   if (!display_ || !has_xtest_) return 0;

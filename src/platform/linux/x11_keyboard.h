@@ -19,6 +19,7 @@ class X11Keyboard : public Keyboard {
 
   bool is_down(Key key) override;
   size_t send(std::span<const KeyEvent> events) override;
+  bool can_send() override;
 
  private:
   std::mutex mutex_;

@@ -107,6 +107,8 @@ export interface PermissionStatuses {
   accessibility: string;
   pasteAutomation: string;
   microphoneNative?: string;
+  // The targets this desktop has a settings program for; absent where every target has one.
+  settingsPages?: string[];
 }
 
 export interface UpdateCheckResult {

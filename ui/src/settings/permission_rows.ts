@@ -42,6 +42,14 @@ export function permissionStatusView(status: string | null | undefined, copy: St
   }
 }
 
+// A target's row: its status's view, offering "Open settings" only where the desktop has a settings
+// program for the target (an answer without the list has one for every target).
+export function permissionRowView(target: PermissionTarget, statuses: Partial<PermissionStatuses> | null, copy: StatusCopy): PermissionStatusView {
+  const view = permissionStatusView(permissionStatusOf(statuses, target), copy);
+  const pages = statuses?.settingsPages;
+  return Array.isArray(pages) && !pages.includes(target) ? { ...view, action: false } : view;
+}
+
 // The status word of a target, or none when the answer has no text for it.
 export function permissionStatusOf(statuses: Partial<PermissionStatuses> | null, target: PermissionTarget): string | null {
   const value = statuses?.[target];

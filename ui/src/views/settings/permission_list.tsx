@@ -1,7 +1,7 @@
 // The permissions the workflows need, with the status the native side reports for each. Statuses
 // that ask the user to act offer the system settings through the shell, which reports the outcome.
 import type { PermissionStatuses } from "../../bridge/native_types";
-import { permissionStatusOf, permissionStatusView, permissionTargets, type PermissionTarget } from "../../settings/permission_rows";
+import { permissionRowView, permissionTargets, type PermissionTarget } from "../../settings/permission_rows";
 import type { Texts } from "../../texts/texts_en";
 import { SettingsIcon } from "./settings_icons";
 
@@ -20,7 +20,7 @@ export function PermissionList({ copy, statuses, onOpenSettings, onRefresh }: Pr
       <ul class="permission-list">
         {permissionTargets.map((target) => {
           const row = copy[target];
-          const view = permissionStatusView(permissionStatusOf(statuses, target), copy.status);
+          const view = permissionRowView(target, statuses, copy.status);
           return (
             <li key={target} class="permission-item">
               <SettingsIcon name={icons[target]} />
