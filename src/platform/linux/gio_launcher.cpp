@@ -1,6 +1,7 @@
 // Programs are started detached (GLib reaps them through an intermediate child), so a settings
 // program or a browser that stays open never blocks the main thread. "Started" is the success the
-// core sees; what the program does afterwards is not observed.
+// core sees; what the program does afterwards is not observed. Folders go only to the desktop's
+// handler for folders.
 #include "platform/linux/gio_launcher.h"
 
 #include <gio/gio.h>
@@ -12,6 +13,8 @@
 
 namespace platform::linux_backend {
 namespace {
+
+constexpr const char* kFolderType = "inode/directory";
 
 struct GErrorFree {
   void operator()(GError* e) const { g_error_free(e); }
@@ -70,7 +73,10 @@ util::Status launch_uri(const std::string& uri) {
 std::vector<std::vector<std::string>> settings_commands(SettingsPage page) {
   switch (page) {
     case SettingsPage::microphone:
-      return {{"gnome-control-center", "microphone"}, {"systemsettings", "kcm_pulseaudio"}, {"pavucontrol", "--tab=4"}};
+      return {{"gnome-control-center", "sound"},
+              {"systemsettings", "kcm_pulseaudio"},
+              {"pavucontrol", "--tab=4"},
+              {"pavucontrol-qt", "--tab=4"}};
     case SettingsPage::accessibility:
       return {{"gnome-control-center", "universal-access"}, {"systemsettings", "kcm_access"}};
     case SettingsPage::paste_automation:
@@ -83,16 +89,18 @@ std::vector<std::vector<std::string>> settings_commands(SettingsPage page) {
 
 util::Status GioLauncher::open_uri(std::string_view uri) { return launch_uri(std::string(uri)); }
 
+// Only the handler registered for folders may open one: handing the folder's URI around (xdg-open
+// included) ends in a web browser on a desktop without a file manager, which then fails unseen.
 util::Status GioLauncher::open_folder(const std::filesystem::path& folder) {
+  std::unique_ptr<GAppInfo, decltype(&g_object_unref)> handler(g_app_info_get_default_for_type(kFolderType, FALSE),
+                                                               g_object_unref);
+  if (!handler) return util::error("No application is registered to open folders (" + std::string(kFolderType) + ")");
+  std::unique_ptr<GFile, decltype(&g_object_unref)> file(g_file_new_for_path(folder.c_str()), g_object_unref);
+  GList files{file.get(), nullptr, nullptr};
   GError* error = nullptr;
-  gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, &error);
-  if (!uri) {
-    ErrorPtr owned(error);
-    return util::error(error_text(error));
-  }
-  std::string text(uri);
-  g_free(uri);
-  return launch_uri(text);
+  if (g_app_info_launch(handler.get(), &files, nullptr, &error)) return {};
+  ErrorPtr owned(error);
+  return util::error(error_text(error));
 }
 
 util::Result<bool> GioLauncher::open_settings(SettingsPage page) {
@@ -103,6 +111,12 @@ util::Result<bool> GioLauncher::open_settings(SettingsPage page) {
     if (auto started = spawn_detached(command); !started) return util::error(started.error());
     return true;
   }
+  return false;
+}
+
+bool GioLauncher::has_settings(SettingsPage page) {
+  for (const auto& command : settings_commands(page))
+    if (!found_program(command.front()).empty()) return true;
   return false;
 }
 

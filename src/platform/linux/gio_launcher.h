@@ -1,6 +1,6 @@
-// The Linux launcher: GIO's default-handler launch for links and folders (xdg-open as an argument
-// vector when GIO has no handler), and the desktop's settings program found on PATH for settings
-// pages. No shell is ever involved.
+// The Linux launcher: GIO's default-handler launch for links (xdg-open as an argument vector when GIO
+// has no handler), the default handler of the folder content type for folders (none is a failure),
+// and the desktop's settings program found on PATH for settings pages. No shell is ever involved.
 #pragma once
 
 #include <string>
@@ -18,6 +18,7 @@ class GioLauncher : public platform::Launcher {
   util::Status open_uri(std::string_view uri) override;
   util::Status open_folder(const std::filesystem::path& folder) override;
   util::Result<bool> open_settings(SettingsPage page) override;
+  bool has_settings(SettingsPage page) override;
 };
 
 }  // namespace platform::linux_backend
