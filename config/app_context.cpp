@@ -68,33 +68,52 @@ WindowDefinition companion_window() {
 
 }  // namespace
 
-Icon default_window_icon() {
-  // A near-black rounded tile with a light-green oval band around an amber core.
-  constexpr int kSize = 16;
-  Icon icon{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4)};
-  for (int y = 0; y < kSize; ++y) {
-    for (int x = 0; x < kSize; ++x) {
-      double cx = (x + 0.5 - kSize / 2.0), cy = (y + 0.5 - kSize / 2.0);
-      double band = (cx * cx) / (3.2 * 3.2) + (cy * cy) / (6.5 * 6.5);
-      double core = (cx * cx) / (1.6 * 1.6) + (cy * cy) / (3.4 * 3.4);
-      std::uint8_t r = 21, g = 20, b = 18;
-      if (core <= 1.0) {
-        r = 245, g = 176, b = 52;
-      } else if (band <= 1.0) {
-        r = 150, g = 226, b = 140;
+namespace {
+
+struct Sample {
+  double r, g, b, a;
+};
+
+// The mark on a 128-unit square (the menu entry's scalable icon): a near-black tile with rounded
+// corners, a light-green oval band around an amber core. (u, v) is measured from the centre.
+Sample mark_at(double u, double v) {
+  double du = std::max(std::abs(u) - (60.0 - 26.0), 0.0), dv = std::max(std::abs(v) - (60.0 - 26.0), 0.0);
+  if (std::abs(u) > 60.0 || std::abs(v) > 60.0 || du * du + dv * dv > 26.0 * 26.0) return {0, 0, 0, 0};
+  if ((u * u) / (12.8 * 12.8) + (v * v) / (27.2 * 27.2) <= 1.0) return {245, 176, 52, 255};
+  if ((u * u) / (25.6 * 25.6) + (v * v) / (52.0 * 52.0) <= 1.0) return {150, 226, 140, 255};
+  return {21, 20, 18, 255};
+}
+
+}  // namespace
+
+Icon window_icon_at(int size) {
+  // Each pixel averages 4 x 4 samples, so the edges stay smooth at whatever size a host asks for.
+  constexpr int kSamples = 4;
+  Icon icon{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4)};
+  const double unit = 128.0 / size;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      Sample sum{0, 0, 0, 0};
+      for (int sy = 0; sy < kSamples; ++sy) {
+        for (int sx = 0; sx < kSamples; ++sx) {
+          Sample s = mark_at((x + (sx + 0.5) / kSamples) * unit - 64.0, (y + (sy + 0.5) / kSamples) * unit - 64.0);
+          // Colours weighted by coverage, so a half-covered edge pixel keeps the tile's colour.
+          sum = {sum.r + s.r * s.a, sum.g + s.g * s.a, sum.b + s.b * s.a, sum.a + s.a};
+        }
       }
-      // Fade the corners: full alpha inside, falling to 33 in the corner pixels.
-      double edge = std::max(std::abs(cx), std::abs(cy)) - (kSize / 2.0 - 2.5);
-      double corner = std::min(std::abs(cx), std::abs(cy)) - (kSize / 2.0 - 2.5);
-      std::uint8_t a = 255;
-      if (edge > 0 && corner > 0)
-        a = static_cast<std::uint8_t>(std::clamp(255.0 - 111.0 * (edge + corner), 33.0, 255.0));
-      auto* p = &icon.rgba[(y * kSize + x) * 4];
-      p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+      auto* p = &icon.rgba[(static_cast<std::size_t>(y) * size + x) * 4];
+      if (sum.a > 0) {
+        p[0] = static_cast<std::uint8_t>(std::lround(sum.r / sum.a));
+        p[1] = static_cast<std::uint8_t>(std::lround(sum.g / sum.a));
+        p[2] = static_cast<std::uint8_t>(std::lround(sum.b / sum.a));
+      }
+      p[3] = static_cast<std::uint8_t>(std::lround(sum.a / (kSamples * kSamples)));
     }
   }
   return icon;
 }
+
+Icon default_window_icon() { return window_icon_at(32); }
 
 AppContext generate_context(const EmbeddedAssetTable& assets) {
   AppContext c;

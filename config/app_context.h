@@ -121,5 +121,7 @@ void use_page_services(AppContext& context, PageServices services);
 
 // The 16 x 16 RGBA picture of the windows and the tray.
 Icon default_window_icon();
+// The same mark drawn at `size` x `size` pixels, for hosts that ask for a size of their own.
+Icon window_icon_at(int size);
 
 }  // namespace config

@@ -39,6 +39,9 @@ enum class TrayIconEvent { left_button_released, other };
 struct TrayIconOptions {
   std::string id;
   TrayImage image;
+  // Draws the icon anew at the square size the tray asks for (RGBA rows, size * size * 4 bytes);
+  // without it, `image` is scaled.
+  std::function<std::vector<std::uint8_t>(int size)> draw_at;
   std::string tooltip;
   std::vector<std::shared_ptr<TrayStatusItem>> menu;  // items made by this tray, in menu order
   bool menu_on_left_click = false;

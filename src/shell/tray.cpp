@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "config/app_context.h"
 #include "shell/startup.h"
 #include "shell/windows.h"
 #include "util/utf8.h"
@@ -43,6 +44,7 @@ util::Status create_tray(const App& app) {
   platform::TrayIconOptions options;
   options.id = std::string(kTrayId);
   options.image = {icon->width, icon->height, icon->rgba};
+  options.draw_at = [](int size) { return config::window_icon_at(size).rgba; };
   options.tooltip = "Parlune";
   options.menu = items;
   options.menu_on_left_click = false;

@@ -28,9 +28,30 @@ TEST_F(Tray, MakesFourItemsAndTheIcon) {
   EXPECT_EQ(icon().tooltip, "Parlune");
   EXPECT_FALSE(icon().menu_on_left_click);
   EXPECT_EQ(icon().menu.size(), 4u);
-  EXPECT_EQ(icon().image.width, 16);
-  EXPECT_EQ(icon().image.rgba.size(), 1024u);
+  EXPECT_EQ(icon().image.width, 32);
+  EXPECT_EQ(icon().image.rgba.size(), 4096u);
 }
+
+class TrayIconSize : public Tray, public testing::WithParamInterface<int> {};
+
+// Whatever size the tray host asks for, the icon is drawn for it: the amber core in the middle, the
+// corners clear, and edge pixels partly covered rather than stepped.
+TEST_P(TrayIconSize, IsDrawnForTheSizeAsked) {
+  ASSERT_TRUE(shell::create_tray(f.app));
+  const int size = GetParam();
+  auto rgba = icon().draw_at(size);
+  ASSERT_EQ(rgba.size(), static_cast<std::size_t>(size * size * 4));
+  auto pixel = [&](int x, int y) {
+    return std::vector<int>(rgba.begin() + (y * size + x) * 4, rgba.begin() + (y * size + x) * 4 + 4);
+  };
+  EXPECT_EQ(pixel(size / 2, size / 2), (std::vector<int>{245, 176, 52, 255}));
+  EXPECT_EQ(pixel(0, 0)[3], 0);
+  int partial = 0;
+  for (std::size_t i = 3; i < rgba.size(); i += 4) partial += rgba[i] > 0 && rgba[i] < 255;
+  EXPECT_GT(partial, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TrayIconSize, testing::Values(16, 22, 30, 48, 64));
 
 TEST_F(Tray, NoIconMeansNoTrayAndStatusChangesNothing) {
   f.context.default_window_icon.reset();

@@ -29,6 +29,14 @@ class GtkTrayItem : public TrayStatusItem {
   GtkWidget* widget;
 };
 
+// A pixbuf holding its own copy of the pixels.
+GdkPixbuf* pixbuf_of(int width, int height, std::span<const std::uint8_t> rgba) {
+  GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, width, height, width * 4);
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
 }  // namespace
 
 struct GtkTray::Icon {
@@ -64,10 +72,7 @@ util::Status GtkTray::make_icon(TrayIconOptions options) {
     gtk_widget_show(gtk_item->widget);
   }
 
-  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height, image.width * 4);
-  g_bytes_unref(bytes);
+  GdkPixbuf* pixbuf = pixbuf_of(image.width, image.height, image.rgba);
   icon->status_icon = gtk_status_icon_new_from_pixbuf(pixbuf);
   g_object_unref(pixbuf);
   if (!icon->status_icon) return util::error("the tray icon could not be created");
@@ -97,6 +102,20 @@ util::Status GtkTray::make_icon(TrayIconOptions options) {
                      }
                      if (icon->options.on_icon_event) icon->options.on_icon_event(kind);
                      return FALSE;
+                   })),
+                   raw);
+  // A tray slot of another size gets the icon drawn for that size, not the first image scaled.
+  g_signal_connect(raw->status_icon, "size-changed",
+                   G_CALLBACK((+[](GtkStatusIcon* status_icon, gint size, gpointer data) -> gboolean {
+                     auto* icon = static_cast<Icon*>(data);
+                     if (!icon->options.draw_at || size <= 0 || size > 1024) return FALSE;
+                     auto rgba = icon->options.draw_at(size);
+                     if (rgba.size() != static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4)
+                       return FALSE;
+                     GdkPixbuf* drawn = pixbuf_of(size, size, rgba);
+                     gtk_status_icon_set_from_pixbuf(status_icon, drawn);
+                     g_object_unref(drawn);
+                     return TRUE;
                    })),
                    raw);
   g_signal_connect(raw->status_icon, "popup-menu",
