@@ -15,9 +15,11 @@ import { enableCompanionForDictation } from "../companion/dictation_snapshot";
 import { useCompanionLink } from "../companion/use_companion_link";
 import { DictationController } from "../dictation/dictation_controller";
 import type { DictationState } from "../dictation/dictation_state";
-import { formatShortcut } from "../hotkeys/shortcut_format";
+import { runningPlatform } from "../bridge/running_platform";
+import { formatShortcut, shortcutAsWritten } from "../hotkeys/shortcut_format";
 import { normalizeHotkeys } from "../hotkeys/shortcut_text";
 import { TranscriptionModeStore } from "../mode/transcription_mode";
+import { localEngineState } from "../models/engine_readiness";
 import { currentModelId, modelText, workbenchEngineLabel } from "../models/model_names";
 import { speedText } from "../models/tiers";
 import { loadSettings, saveRootSettings, saveSettings, type AppSettings } from "../settings/settings_store";
@@ -264,11 +266,18 @@ export function AppRoot({ initialSettings }: { initialSettings?: AppSettings }) 
     (update) => controller.updateStatusMessage(update),
   );
 
-  const platform = profile?.platform ?? null;
+  const platform = runningPlatform();
+  // One reading of the engine status for the workbench and the companion.
+  const localEngine = {
+    state: localEngineState(engineStatus, engineStatus !== checkingEngineStatus),
+    message: engineStatus.message,
+    setupTitle: texts.companion.blockedLocalSetup,
+  };
   const companion = useCompanionLink({
     settings: shellSettings,
     changeSettings: change,
     dictation,
+    localEngine,
     texts,
     status: dictation.statusMessage,
     setStatus: setStatusMessage,
@@ -277,7 +286,7 @@ export function AppRoot({ initialSettings }: { initialSettings?: AppSettings }) 
   });
 
   const showWizard = !setupDone;
-  const shortcut = (stored: string) => ({ shown: formatShortcut(stored, platform), stored });
+  const shortcut = (stored: string) => ({ shown: formatShortcut(stored, platform), stored: shortcutAsWritten(stored, platform) });
   // Only the dictation view shows these lines, so the other views do not compute them.
   const localLines = () => ({
     speed: speedText(modelState.tiers, settings.selectedTier, currentModelId(models, engineStatus)),
@@ -346,6 +355,7 @@ export function AppRoot({ initialSettings }: { initialSettings?: AppSettings }) 
                 holdMode={settings.hotkeys.activationMode === "hold"}
                 local={localLines()}
                 engineReady={engineStatus.ready}
+                engine={localEngine}
                 tiers={tierButtons(modelState.tiers, settings.selectedTier, models, engineStatus)}
                 tierChoiceBlocked={modelState.tierChoiceBlocked}
                 counter={counterLine(dictation.liveText, settings.language, hotkeys.hotkeyStatus, dictation.pasteStatus)}
@@ -354,6 +364,7 @@ export function AppRoot({ initialSettings }: { initialSettings?: AppSettings }) 
                 onLiveTextChange={(text) => controller.setLiveText(text)}
                 onResumeFromHistory={() => setView("history")}
                 onOpenPrivacy={() => openSettingsAt("privacy")}
+                onOpenEngineSettings={() => openSettingsAt("engine")}
                 onSwitchTier={(tier) => void modelState.actions.switchTier(tier)}
                 onHidePreview={() => change({ companionEnabled: false })}
               />

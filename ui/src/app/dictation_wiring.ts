@@ -12,7 +12,9 @@ import { pushDictationSnapshot } from "../companion/dictation_snapshot";
 import type { DictationDeps } from "../dictation/dictation_controller";
 import type { SessionFields } from "../history/history_store";
 import { waitForPaint } from "../dictation/wait_for_paint";
+import { runningPlatform } from "../bridge/running_platform";
 import { formatShortcut } from "../hotkeys/shortcut_format";
+import { currentModelId } from "../models/model_names";
 import type { AppSettings } from "../settings/settings_store";
 import { playCue } from "../sounds/cue_player";
 import type { Texts } from "../texts/display_languages";
@@ -35,17 +37,12 @@ export interface RootAccess {
   openSettings(): void;
 }
 
-// The selected catalogue row, else the engine's own choice.
-export function currentModelId(models: ModelCatalogEntry[], status: QuirenStatus): string {
-  return models.find((m) => m.selected)?.id ?? status.modelId;
-}
-
 export function dictationDeps(root: RootAccess): DictationDeps {
   return {
     settings: root.settings,
     engineStatus: root.engineStatus,
     currentModelId: () => currentModelId(root.models(), root.engineStatus()),
-    platform: () => root.hardwareProfile()?.platform ?? null,
+    platform: () => runningPlatform(),
     appVersion: root.appVersion,
     texts: root.texts,
     now: () => Date.now(),

@@ -5,6 +5,7 @@ import { resolveSpeechLanguage, type SpeechLanguageSetting } from "../cleanup/la
 import { isCjk } from "../cleanup/speech_languages";
 import { countWords } from "../cleanup/word_count";
 import type { ModelCatalogEntry, QuirenStatus, RunnableTiers } from "../bridge/native_types";
+import type { LocalEngineState } from "../models/engine_readiness";
 import { currentModelId, tierModelLabel } from "../models/model_names";
 import { tierIds, tierLabels, type TierId } from "../models/tiers";
 import { speechLanguageNames } from "../texts/display_languages";
@@ -20,7 +21,20 @@ export function dictationTitle(activeEngine: Engine | null, selectedMode: Engine
 export interface ModeCallout {
   bold: string;
   detail: string;
+  // The on-device engine cannot run yet: the workbench leads to the model manager.
+  setupNeeded: boolean;
 }
+
+// What the engine status says about the on-device engine, for the idle callout of Local mode.
+export interface LocalEngineLine {
+  state: LocalEngineState;
+  // The engine status's message.
+  message: string;
+  // "Local setup needed" in the display language.
+  setupTitle: string;
+}
+
+const readyEngine: LocalEngineLine = { state: "ready", message: "", setupTitle: "" };
 
 type CalloutTexts = Pick<
   Texts["workbench"],
@@ -28,10 +42,22 @@ type CalloutTexts = Pick<
   | "sessionRecordingNimbra" | "sessionProcessingNimbra" | "nextRecordingLocal" | "nextRecordingNimbra"
 >;
 
-// `activeEngine` is null between dictations; `recording` is true while the microphone runs.
-export function modeCallout(activeEngine: Engine | null, recording: boolean, selectedMode: Engine, texts: CalloutTexts = en.workbench): ModeCallout {
+// `activeEngine` is null between dictations; `recording` is true while the microphone runs. Between
+// dictations in Local mode the callout says "ready" only when the engine status does.
+export function modeCallout(
+  activeEngine: Engine | null,
+  recording: boolean,
+  selectedMode: Engine,
+  texts: CalloutTexts = en.workbench,
+  engine: LocalEngineLine = readyEngine,
+): ModeCallout {
   const detailOf = (engine: Engine) => (engine === "local" ? texts.localDetail : texts.cloudDetail);
-  if (activeEngine === null) return { bold: selectedMode === "local" ? texts.localReady : texts.cloudReady, detail: detailOf(selectedMode) };
+  if (activeEngine === null) {
+    if (selectedMode === "nimbra") return { bold: texts.cloudReady, detail: texts.cloudDetail, setupNeeded: false };
+    if (engine.state === "checking") return { bold: engine.message, detail: texts.localDetail, setupNeeded: false };
+    if (engine.state === "setup-needed") return { bold: engine.setupTitle, detail: engine.message, setupNeeded: true };
+    return { bold: texts.localReady, detail: texts.localDetail, setupNeeded: false };
+  }
   const bold =
     activeEngine === "local"
       ? recording
@@ -40,8 +66,8 @@ export function modeCallout(activeEngine: Engine | null, recording: boolean, sel
       : recording
         ? texts.sessionRecordingNimbra
         : texts.sessionProcessingNimbra;
-  if (selectedMode === activeEngine) return { bold, detail: detailOf(activeEngine) };
-  return { bold, detail: selectedMode === "local" ? texts.nextRecordingLocal : texts.nextRecordingNimbra };
+  if (selectedMode === activeEngine) return { bold, detail: detailOf(activeEngine), setupNeeded: false };
+  return { bold, detail: selectedMode === "local" ? texts.nextRecordingLocal : texts.nextRecordingNimbra, setupNeeded: false };
 }
 
 export interface LanguageChip {

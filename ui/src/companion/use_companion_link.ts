@@ -14,6 +14,8 @@ import { connectDictationCompanion } from "./dictation_snapshot";
 import { buildCompanionSnapshot, type CompanionEngine, type CompanionSnapshot, type PasteOutcome } from "./companion_snapshot";
 import { companionRequestEvents, handleCompanionRequest, hiddenUntilNextDictationText } from "./companion_requests";
 import { buildTrayStatus } from "./tray_status";
+import { withLocalSetupState } from "./local_setup_state";
+import type { LocalEngineLine } from "../app/workbench_lines";
 
 // The dictation values a snapshot is made of; the controller's per-moment push carries the same.
 export interface CompanionDictationValues {
@@ -41,6 +43,8 @@ export interface CompanionLinkOptions {
   settings: AppSettings;
   changeSettings(patch: Partial<AppSettings>): void;
   dictation: CompanionDictationValues;
+  // What the engine status says; idle in Local mode without a runnable engine shows setup needed.
+  localEngine: LocalEngineLine;
   texts: Texts;
   status: string;
   setStatus(text: string): void;
@@ -55,8 +59,9 @@ export interface CompanionLink {
   enableCompanion(): void;
 }
 
-function snapshotOf(o: CompanionLinkOptions, d: CompanionDictationValues, enabled: boolean): CompanionSnapshot {
+function snapshotOf(o: CompanionLinkOptions, values: CompanionDictationValues, enabled: boolean): CompanionSnapshot {
   const s = o.settings;
+  const d = withLocalSetupState(values, s, o.localEngine);
   const custom = s.customCompanionAvatar;
   return buildCompanionSnapshot({
     enabled,
@@ -107,7 +112,7 @@ export function useCompanionLink(o: CompanionLinkOptions): CompanionLink {
   const desktop = isDesktopRuntime();
   const snapshot = useMemo(
     () => (desktop ? snapshotOf(o, o.dictation, o.settings.companionEnabled) : null),
-    [desktop, o.settings, o.dictation, o.texts],
+    [desktop, o.settings, o.dictation, o.texts, o.localEngine.state, o.localEngine.message],
   );
 
   useEffect(() => {

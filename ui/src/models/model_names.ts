@@ -3,15 +3,19 @@
 // falls back step by step, so the workbench never shows an empty value.
 import type { HardwareProfile, ModelCatalogEntry, QuirenStatus, RunnableTiers, TierAssignment } from "../bridge/native_types";
 import { en, type Texts } from "../texts/texts_en";
+import { engineModelId } from "./engine_readiness";
 import { tierLabels, type TierId } from "./tiers";
 
-// The catalogue row the engine uses: the one marked selected, else the one the status names.
+// The catalogue row the engine uses: the one marked selected while its file is installed, else the
+// one whose file the status found. A selection whose file was deleted names no model.
 export function selectedModel(models: ModelCatalogEntry[], status: QuirenStatus): ModelCatalogEntry | null {
-  return models.find((m) => m.selected) ?? models.find((m) => m.id === status.modelId) ?? null;
+  const found = engineModelId(status);
+  return models.find((m) => m.selected && m.installed) ?? (found ? models.find((m) => m.id === found) : undefined) ?? null;
 }
 
+// "" when the engine has no model.
 export function currentModelId(models: ModelCatalogEntry[], status: QuirenStatus): string {
-  return selectedModel(models, status)?.id ?? status.modelId;
+  return selectedModel(models, status)?.id ?? engineModelId(status);
 }
 
 const versionPart = /^v[23]$/i;
@@ -49,7 +53,7 @@ export interface ModelTextInput {
 export function modelText({ models, status, tiers, selectedTier }: ModelTextInput): string {
   const row = selectedModel(models, status);
   if (row?.label) return row.label;
-  const current = row?.id ?? status.modelId;
+  const current = row?.id ?? engineModelId(status);
   if (current) {
     if (status.modelId === current && status.modelName) return status.modelName;
     const pretty = prettyModelName(current);

@@ -13,6 +13,7 @@ import type { AnalyticsEvent } from "../analytics/analytics_schema";
 import * as bridge from "../bridge/commands";
 import { errorText, isDesktopRuntime } from "../bridge/native_bridge";
 import type { HardwareProfile, ModelCatalogEntry, QuirenStatus, RunnableTiers } from "../bridge/native_types";
+import { currentModelId as currentModelOf } from "./model_names";
 import { modelLabel } from "./model_texts";
 import { applyMeasuredTier, isTierDownloaded, tierForModel, type TierId } from "./tiers";
 
@@ -88,11 +89,8 @@ export function tierChoiceBlockedReason(operation: string, rerun: RerunStatus, m
   return "";
 }
 
-// The selected catalogue row, else the engine's own model.
 export function currentModelId(shell: ModelShell): string {
-  const models = shell.models();
-  const status = shell.status();
-  return (models.find((m) => m.selected) ?? models.find((m) => m.id === status.modelId))?.id ?? status.modelId;
+  return currentModelOf(shell.models(), shell.status());
 }
 
 async function storeStatus(ctx: ModelContext, status: QuirenStatus): Promise<void> {

@@ -29,11 +29,11 @@ export function tierNamesText(modelId: string, tiers: RunnableTiers): string {
   return names.length ? `Tier: ${names.join(", ")}` : "Not assigned to current tiers";
 }
 
-// The assignment's own flag, overruled when the catalogue (once loaded) says the file is gone.
+// Once the catalogue is loaded it decides: the assignment's flag is as old as the calibration, and
+// the file may have been deleted or imported since. Before that, the assignment's own flag.
 export function isTierDownloaded(assignment: TierAssignment, models: ModelCatalogEntry[]): boolean {
-  if (!assignment.downloaded) return false;
-  const row = models.find((m) => m.id === assignment.modelId);
-  return row ? row.installed : models.length === 0;
+  if (models.length === 0) return assignment.downloaded;
+  return models.find((m) => m.id === assignment.modelId)?.installed ?? false;
 }
 
 // A single measured tier replaces that tier's prediction; the others stay as they were.
@@ -42,12 +42,18 @@ export function applyMeasuredTier(tiers: RunnableTiers, tier: TierId, modelId: s
   return { ...tiers, [tier]: measured, benchmarkedAt: now.toISOString() };
 }
 
+// A tier's factor is a figure of this machine only after a calibration gave it one; before that it
+// is 0, which says nothing about speed.
+export function isTierMeasured(tiers: RunnableTiers, tier: TierId): boolean {
+  return tiers.benchmarkedAt !== "" && tiers[tier].realtimeFactor > 0;
+}
+
 // How the workbench names the current speed: unmeasured tiers say so, and a model picked by hand
-// from the catalogue is "Advanced".
+// from the catalogue is "Advanced" (with no model at all, nothing was picked).
 export function speedText(tiers: RunnableTiers, selectedTier: TierId, currentModelId: string): string {
   const name = tierLabels[selectedTier];
   if (!tiers.benchmarkedAt) return `${name} · not measured`;
-  return tiers[selectedTier].modelId === currentModelId ? name : "Advanced";
+  return currentModelId === "" || tiers[selectedTier].modelId === currentModelId ? name : "Advanced";
 }
 
 export function defaultTiers(): RunnableTiers {
@@ -55,14 +61,33 @@ export function defaultTiers(): RunnableTiers {
   return { fast: unknown("base"), medium: unknown("small"), slow: unknown("large-v3"), fingerprint: "", benchmarkedAt: "" };
 }
 
+// The tier the engine runs: the selected one, its model installed and found by the engine status
+// (`engineModelId` is "" when the status found no model).
+export function isTierActive(tier: TierId, selectedTier: TierId, tiers: RunnableTiers, models: ModelCatalogEntry[], engineModelId: string): boolean {
+  const assignment = tiers[tier];
+  return tier === selectedTier && engineModelId !== "" && assignment.modelId === engineModelId && isTierDownloaded(assignment, models);
+}
+
+export type TierBadge = "active" | "download" | "slow" | "not-measured";
+
+// The state badges of a tier card. A tier never measured is neither slow nor fast: it says so, and
+// offers its download like any tier whose model is missing.
+export function tierBadges(tier: TierId, selectedTier: TierId, tiers: RunnableTiers, models: ModelCatalogEntry[], engineModelId: string): TierBadge[] {
+  if (isTierActive(tier, selectedTier, tiers, models, engineModelId)) return ["active"];
+  const measured = isTierMeasured(tiers, tier);
+  const badges: TierBadge[] = [];
+  if (!isTierDownloaded(tiers[tier], models) && (tiers[tier].withinBudget || !measured)) badges.push("download");
+  badges.push(...(measured ? (tiers[tier].withinBudget ? [] : (["slow"] as const)) : (["not-measured"] as const)));
+  return badges;
+}
+
 export type TierChoice = "none" | "warning" | "download" | "switch";
 
-// What pressing a tier card does: nothing for the running tier, a question before a slow or a
-// missing model, else the switch at once.
+// What pressing a tier card does: nothing for the running tier, a question before a tier measured
+// as slow or a missing model, else the switch at once.
 export function tierChoice(tier: TierId, selectedTier: TierId, tiers: RunnableTiers, models: ModelCatalogEntry[], engineModelId: string): TierChoice {
+  if (isTierActive(tier, selectedTier, tiers, models, engineModelId)) return "none";
   const assignment = tiers[tier];
-  const downloaded = isTierDownloaded(assignment, models);
-  if (tier === selectedTier && downloaded && assignment.modelId === engineModelId) return "none";
-  if (!assignment.withinBudget) return "warning";
-  return downloaded ? "switch" : "download";
+  if (!assignment.withinBudget && isTierMeasured(tiers, tier)) return "warning";
+  return isTierDownloaded(assignment, models) ? "switch" : "download";
 }

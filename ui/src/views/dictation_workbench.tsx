@@ -1,7 +1,7 @@
 // The dictation workbench: quick tips, the capture stage (mode picker, start/stop button, callout,
 // live transcript, local setup and tier picker), the footer and the companion preview. It renders
 // what the root computed and calls back; the dictation itself is the controller's.
-import { modeCallout, type TierButton } from "../app/workbench_lines";
+import { modeCallout, type LocalEngineLine, type TierButton } from "../app/workbench_lines";
 import type { DictationState } from "../dictation/dictation_state";
 import type { TranscriptionModeStore } from "../mode/transcription_mode";
 import type { TierId } from "../models/tiers";
@@ -30,6 +30,7 @@ interface Props {
   holdMode: boolean;
   local: LocalSetup;
   engineReady: boolean;
+  engine: LocalEngineLine;
   tiers: TierButton[] | null;
   // Why the tiers cannot be changed now (a model operation runs); empty when they can.
   tierChoiceBlocked: string;
@@ -40,6 +41,7 @@ interface Props {
   onLiveTextChange(text: string): void;
   onResumeFromHistory(): void;
   onOpenPrivacy(): void;
+  onOpenEngineSettings(): void;
   onSwitchTier(tier: TierId): void;
   onHidePreview(): void;
 }
@@ -48,7 +50,7 @@ export function DictationWorkbench(p: Props) {
   const { texts, dictation } = p;
   const recording = dictation.phase === "recording";
   const local = p.mode === "local";
-  const callout = modeCallout(dictation.activeEngine, recording, p.mode, texts.workbench);
+  const callout = modeCallout(dictation.activeEngine, recording, p.mode, texts.workbench, p.engine);
   return (
     <section class="dictation-workbench" aria-label="Local dictation workbench">
       <div class="signal-deck">
@@ -77,6 +79,11 @@ export function DictationWorkbench(p: Props) {
           <div class="mode-callout" role="status" aria-live="polite">
             <strong>{callout.bold}</strong>
             <span class="mode-promise">{callout.detail}</span>
+            {callout.setupNeeded && (
+              <button type="button" class="mode-setup-button" onClick={p.onOpenEngineSettings}>
+                Open Engine settings
+              </button>
+            )}
           </div>
           <div class="capture-hint-slot">
             {dictation.liveText === "" && (

@@ -6,7 +6,9 @@ import { useEffect, useState } from "preact/hooks";
 import type { ModelStateHandle } from "../app/use_model_state";
 import { cancelQuirenDownload } from "../bridge/commands";
 import { confirmationTexts, modelLabel, previousCatalogEntry, recommendationSummary, tierModelText, type Confirmation } from "../models/model_texts";
-import { isTierDownloaded, tierChoice, tierIds, type TierId } from "../models/tiers";
+import { engineModelId } from "../models/engine_readiness";
+import { selectedModel } from "../models/model_names";
+import { tierBadges, tierChoice, tierIds, type TierId } from "../models/tiers";
 import { useModelDownloadProgress } from "../models/use_model_download_progress";
 import "../styles/model_manager.css";
 import { DownloadProgressPanel } from "./download_progress_panel";
@@ -24,7 +26,8 @@ export function ModelManager({ actions, ...m }: ModelStateHandle) {
   const downloadingId = m.modelOperation.startsWith("download:") ? m.modelOperation.slice("download:".length) : "";
   const progress = useModelDownloadProgress(downloadingId);
   const running = downloadingId !== "" && (progress.phase === "idle" || progress.phase === "downloading");
-  const selectedModelId = (m.models.find((row) => row.selected) ?? m.models.find((row) => row.id === m.status.modelId))?.id ?? m.status.modelId;
+  const selectedModelId = selectedModel(m.models, m.status)?.id ?? "";
+  const engineModel = engineModelId(m.status);
 
   useEffect(() => {
     if (busy) setConfirmation(null);
@@ -39,7 +42,7 @@ export function ModelManager({ actions, ...m }: ModelStateHandle) {
 
   const choose = (tier: TierId) => {
     if (busy) return;
-    const choice = tierChoice(tier, m.selectedTier, m.tiers, m.models, m.status.modelId);
+    const choice = tierChoice(tier, m.selectedTier, m.tiers, m.models, engineModel);
     if (choice === "warning" || choice === "download") setConfirmation({ kind: choice, tier, assignment: m.tiers[tier] });
     else if (choice === "switch") void actions.switchTier(tier);
   };
@@ -78,9 +81,7 @@ export function ModelManager({ actions, ...m }: ModelStateHandle) {
               key={tier}
               tier={tier}
               modelText={tierModelText(a.modelId, m.models)}
-              active={tier === m.selectedTier && a.modelId === m.status.modelId}
-              downloaded={isTierDownloaded(a, m.models)}
-              withinBudget={a.withinBudget}
+              badges={tierBadges(tier, m.selectedTier, m.tiers, m.models, engineModel)}
               modelBusy={busy && m.modelOperation.endsWith(`:${a.modelId}`)}
               disabled={busy}
               onChoose={choose}

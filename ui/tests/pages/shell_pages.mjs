@@ -154,7 +154,8 @@ export async function shellPageTests({ browser, origin, check, expectEqual, watc
     expectEqual(await text("h1"), "Settings", "settings opened");
     expectEqual(await text(".settings-nav .is-selected"), "Privacy", "privacy section");
     await nav("Dictation");
-    expectEqual(await text(".mode-callout strong"), "Halvane is ready", "local again");
+    // The preview has no engine to run, and the callout says so instead of "ready".
+    expectEqual(await text(".mode-callout strong"), "Local setup needed", "local again");
     await context.close();
   });
 

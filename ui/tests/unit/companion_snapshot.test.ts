@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { buildCompanionSnapshot, type CompanionSnapshotInput } from "../../src/companion/companion_snapshot";
+import { withLocalSetupState } from "../../src/companion/local_setup_state";
 import { buildTrayStatus } from "../../src/companion/tray_status";
+import { idleDictationValues } from "../../src/companion/use_companion_link";
 import { loadTextsFor } from "../../src/texts/display_languages";
 import { en } from "../../src/texts/texts_en";
 
@@ -120,4 +122,26 @@ describe("buildTrayStatus", () => {
     ["processing local", ["local", "local", "processing", false, en.tray], "Processing · Local"],
     ["complete keeps the idle line", ["local", "local", "complete", false, en.tray], "Local · audio stays on this device"],
   ])("%s", (_n, args, line) => expect(buildTrayStatus(...args)).toEqual({ statusLine: line, tooltip: line }));
+});
+
+// Between dictations the overlay says what the engine status says: with Local next and no runnable
+// engine it shows setup needed, never "Standing by ... Ready".
+describe("the companion between dictations and the engine status", () => {
+  const idle = { ...idleDictationValues };
+  const missing = { state: "setup-needed", message: "Quiren local model is missing.", setupTitle: "Local setup needed" } as const;
+  const ready = { state: "ready", message: "Quiren is ready.", setupTitle: "Local setup needed" } as const;
+  const checking = { state: "checking", message: "Checking local engine...", setupTitle: "Local setup needed" } as const;
+  const local = { transcriptionMode: "local", nimbraLocked: false } as const;
+  it.each([
+    ["Local, no model", idle, local, missing, { title: "Local setup needed", detail: "Open Engine settings", summary: "Quiren local model is missing." }],
+    ["Nimbra locked, so Local is next", idle, { transcriptionMode: "nimbra", nimbraLocked: true }, missing, { title: "Local setup needed", detail: "Open Engine settings", summary: "Quiren local model is missing." }],
+    ["Local, ready", idle, local, ready, { title: "Standing by", detail: "Ctrl+Shift+Space to record", summary: "Local dictation is ready." }],
+    ["Local, before the first status", idle, local, checking, { title: "Standing by", detail: "Ctrl+Shift+Space to record", summary: "Local dictation is ready." }],
+    ["Nimbra next", idle, { transcriptionMode: "nimbra", nimbraLocked: false }, missing, { title: "Standing by", detail: "Ctrl+Shift+Space to record", summary: "Local dictation is ready." }],
+    ["a finished dictation keeps its result", { ...idle, phase: "complete", pasteOutcome: "pasted" }, local, missing, { title: "Pasted", detail: "Transcript pasted", summary: "Captured 0 words." }],
+  ] as const)("%s", (_, values, next, engine, expected) => {
+    const d = withLocalSetupState(values, next, engine);
+    const shown = build({ phase: d.phase, statusMessage: d.statusMessage, pasteOutcome: d.pasteOutcome ?? undefined, blockedReason: d.blockedReason ?? undefined, selectedMode: next.transcriptionMode, nimbraLocked: next.nimbraLocked });
+    expect(pick(shown)).toEqual(expected);
+  });
 });

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { HardwareProfile, RunnableTiers, TierAssignment } from "../../src/bridge/native_types";
 import { previewModels } from "../../src/bridge/preview_values";
 import { confirmationTexts, formatMegabytes, previousCatalogEntry, recommendationSummary, tierModelText } from "../../src/models/model_texts";
-import { applyMeasuredTier, defaultTiers, isTierDownloaded, speedText, tierChoice, tierForModel, tierNamesText } from "../../src/models/tiers";
+import { applyMeasuredTier, defaultTiers, isTierDownloaded, speedText, tierBadges, tierChoice, tierForModel, tierNamesText } from "../../src/models/tiers";
 
 const models = previewModels();
 const assign = (modelId: string, patch: Partial<TierAssignment> = {}): TierAssignment => ({
@@ -51,7 +51,9 @@ describe("downloaded tiers", () => {
   const installed = (id: string) => models.map((m) => ({ ...m, installed: m.id === id }));
   it.each([
     [assign("small"), [], true],
-    [assign("small", { downloaded: false }), installed("small"), false],
+    // imported after the calibration
+    [assign("small", { downloaded: false }), installed("small"), true],
+    [assign("small", { downloaded: false }), [], false],
     [assign("small"), installed("small"), true],
     // the file was deleted after the calibration
     [assign("small"), installed("tiny"), false],
@@ -124,18 +126,53 @@ describe("confirmations", () => {
 });
 
 describe("choosing a tier card", () => {
-  const set = (): RunnableTiers => ({
-    fast: assign("base", { downloaded: false }), medium: assign("small"), slow: assign("large-v3", { withinBudget: false }), fingerprint: "", benchmarkedAt: "",
+  const set = (benchmarkedAt = "2026-01-01T00:00:00.000Z"): RunnableTiers => ({
+    fast: assign("base", { downloaded: false }), medium: assign("small"), slow: assign("large-v3", { withinBudget: false, realtimeFactor: 2.25 }), fingerprint: "fp", benchmarkedAt,
   });
   const installed = models.map((m) => ({ ...m, installed: m.id === "small" || m.id === "large-v3" }));
+  const slowMissing = models.map((m) => ({ ...m, installed: m.id === "small" }));
   it.each([
-    ["medium", "medium", "small", "none"],
-    ["medium", "medium", "tiny", "switch"],
-    ["medium", "fast", "base", "switch"],
-    ["fast", "medium", "small", "download"],
-    ["slow", "medium", "small", "warning"],
-    ["slow", "slow", "large-v3", "none"],
-  ] as const)("%s while %s runs %s", (tier, selected, engine, expected) => {
-    expect(tierChoice(tier, selected, set(), installed, engine)).toBe(expected);
+    ["medium", "medium", "small", set(), installed, "none"],
+    ["medium", "medium", "tiny", set(), installed, "switch"],
+    ["medium", "fast", "base", set(), installed, "switch"],
+    ["fast", "medium", "small", set(), installed, "download"],
+    ["slow", "medium", "small", set(), installed, "warning"],
+    ["slow", "slow", "large-v3", set(), installed, "none"],
+    // No model found: the selected tier is not running, so choosing it switches to its model.
+    ["medium", "medium", "", set(), installed, "switch"],
+    // Never measured: no warning about speed, only the download a missing model needs.
+    ["slow", "medium", "small", set(""), installed, "switch"],
+    ["slow", "medium", "small", set(""), slowMissing, "download"],
+  ] as const)("%s while %s runs %j", (tier, selected, engine, tierSet, rows, expected) => {
+    expect(tierChoice(tier, selected, tierSet, rows, engine)).toBe(expected);
+  });
+});
+
+describe("tier card badges", () => {
+  const unmeasured = defaultTiers();
+  const calibrated: RunnableTiers = {
+    fast: assign("base", { downloaded: false, realtimeFactor: 0.3 }),
+    medium: assign("small", { realtimeFactor: 0.9, predicted: false }),
+    slow: assign("large-v3", { downloaded: false, withinBudget: false, realtimeFactor: 5.1 }),
+    fingerprint: "fp",
+    benchmarkedAt: "2026-01-01T00:00:00.000Z",
+  };
+  const only = (ids: string[]) => models.map((m) => ({ ...m, installed: ids.includes(m.id), selected: m.id === "small" }));
+  it.each([
+    // A fresh home: nothing installed, nothing measured, the status names its default id.
+    ["fast", unmeasured, only([]), "", ["download", "not-measured"]],
+    ["medium", unmeasured, only([]), "", ["download", "not-measured"]],
+    ["slow", unmeasured, only([]), "", ["download", "not-measured"]],
+    ["medium", calibrated, only(["small"]), "small", ["active"]],
+    ["fast", calibrated, only(["small"]), "small", ["download"]],
+    ["slow", calibrated, only(["small"]), "small", ["slow"]],
+    // The selected model was deleted: the status found none, so the tier offers its download.
+    ["medium", calibrated, only([]), "", ["download"]],
+    // The stored tiers still say downloaded, but the catalogue knows the file is gone.
+    ["medium", calibrated, only(["base"]), "base", ["download"]],
+    // A calibration that measured nothing (a factor of 0) is no measurement either.
+    ["fast", { ...calibrated, fast: assign("base", { realtimeFactor: 0 }) }, only(["base", "small"]), "small", ["not-measured"]],
+  ] as const)("%s tier", (tier, tierSet, rows, engine, expected) => {
+    expect(tierBadges(tier, "medium", tierSet, rows, engine)).toEqual(expected);
   });
 });

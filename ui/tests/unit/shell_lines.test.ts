@@ -9,8 +9,13 @@ import { loadTextsFor } from "../../src/texts/display_languages";
 import { en } from "../../src/texts/texts_en";
 
 const catalogue = previewModels();
-const status = (patch: Partial<QuirenStatus> = {}): QuirenStatus => ({ ...checkingEngineStatus, ...patch });
-const selecting = (id: string): ModelCatalogEntry[] => catalogue.map((m) => ({ ...m, selected: m.id === id }));
+// A status that names a model found its file, as the native status does.
+const status = (patch: Partial<QuirenStatus> = {}): QuirenStatus => ({
+  ...checkingEngineStatus,
+  ...(patch.modelId ? { modelPath: `/models/ggml-${patch.modelId}.bin` } : {}),
+  ...patch,
+});
+const selecting = (id: string): ModelCatalogEntry[] => catalogue.map((m) => ({ ...m, selected: m.id === id, installed: m.id === id }));
 const assign = (modelId: string, withinBudget = true): TierAssignment => ({
   modelId, realtimeFactor: 0.5, predicted: false, downloaded: true, withinBudget,
 });
@@ -53,6 +58,8 @@ describe("model text", () => {
     ["a readable id when the engine gives no name", [], status({ modelId: "ggml-large-v3-turbo" }), "Large v3 Turbo"],
     ["the selected tier's model without a current model", catalogue, status(), "Small"],
     ["the tier's readable id before the catalogue arrives", [], status(), "Small"],
+    ["the tier's model when the status found no model file", catalogue, status({ modelId: "small", modelName: "Small", modelPath: null }), "Small"],
+    ["not a selection whose file was deleted", catalogue.map((m) => ({ ...m, selected: m.id === "base" })), status(), "Small"],
   ])("%s", (_, models, engine, expected) => {
     expect(modelText({ models, status: engine, tiers: defaultTiers(), selectedTier: "medium" })).toBe(expected);
   });
@@ -106,7 +113,20 @@ describe("the mode callout", () => {
     ["local", true, "nimbra", "Current recording: Local · stays on this device", "Next recording: Nimbra"],
     ["nimbra", false, "local", "Current recording: Nimbra · transcribing in the cloud", "Next recording: Local"],
   ] as const)("engine %s, recording %s, mode %s", (engine, recording, mode, bold, detail) => {
-    expect(modeCallout(engine, recording, mode)).toEqual({ bold, detail });
+    expect(modeCallout(engine, recording, mode)).toEqual({ bold, detail, setupNeeded: false });
+  });
+
+  // Between dictations, Local says "ready" only when the engine status does; a running dictation
+  // and Nimbra mode are not about the on-device engine.
+  const setup = { state: "setup-needed", message: "Quiren local model is missing.", setupTitle: "Local setup needed" } as const;
+  const checking = { state: "checking", message: "Checking local engine...", setupTitle: "Local setup needed" } as const;
+  it.each([
+    ["setup needed", null, "local", setup, { bold: "Local setup needed", detail: "Quiren local model is missing.", setupNeeded: true }],
+    ["still checking", null, "local", checking, { bold: "Checking local engine...", detail: "Audio stays on this device.", setupNeeded: false }],
+    ["Nimbra mode", null, "nimbra", setup, { bold: "Nimbra is ready", detail: "Uploads audio for faster transcription.", setupNeeded: false }],
+    ["a running dictation", "local", "local", setup, { bold: "Current recording: Local · stays on this device", detail: "Audio stays on this device.", setupNeeded: false }],
+  ] as const)("%s", (_, engine, mode, line, expected) => {
+    expect(modeCallout(engine, engine !== null, mode, en.workbench, line)).toEqual(expected);
   });
 });
 
