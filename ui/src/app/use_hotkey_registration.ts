@@ -8,6 +8,7 @@ import type { DictationController } from "../dictation/dictation_controller";
 import { runHotkeyEvent } from "../hotkeys/hotkey_action";
 import { HotkeyRegistrar, type HotkeyFailure, type ShortcutProbeResult } from "../hotkeys/hotkey_registrar";
 import { startRegistrationCycle } from "../hotkeys/registration_cycle";
+import { shortcutAsWritten } from "../hotkeys/shortcut_format";
 import type { Hotkeys } from "../hotkeys/shortcut_text";
 
 export interface HotkeyRegistrationState {
@@ -37,6 +38,7 @@ export function useHotkeyRegistration(
         onboardingCompleted: setupDone,
         dictation: hotkeys.dictation,
         pasteLast: hotkeys.pasteLast,
+        written: (shortcut) => shortcutAsWritten(shortcut),
         registrar,
         handler: (event) => void runHotkeyEvent(event, currentHotkeys(), controller),
         setHotkeyStatus,

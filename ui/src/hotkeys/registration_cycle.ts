@@ -4,6 +4,7 @@
 import type { ShortcutEvent } from "../bridge/shell_api";
 import { errorText } from "../bridge/native_bridge";
 import type { HotkeyBinding, HotkeyFailure, HotkeyRegistrar } from "./hotkey_registrar";
+import { shortcutInSentence } from "./shortcut_format";
 
 export const registrationRetryDelays = [2_000, 5_000, 15_000, 30_000, 60_000];
 
@@ -12,6 +13,8 @@ export interface RegistrationCycleOptions {
   onboardingCompleted: boolean;
   dictation: string;
   pasteLast: string;
+  // How the status lines write a stored shortcut; as stored when not given.
+  written?(shortcut: string): string;
   registrar: Pick<HotkeyRegistrar, "update">;
   handler(event: ShortcutEvent): void;
   setHotkeyStatus(text: string): void;
@@ -89,22 +92,23 @@ export function startRegistrationCycle(o: RegistrationCycleOptions): () => void 
 }
 
 function report(o: RegistrationCycleOptions, failures: HotkeyFailure[]): void {
+  const written = o.written ?? ((shortcut: string) => shortcut);
   if (failures.some((f) => f.role === "dictation")) {
     o.setHotkeyStatus("Dictation hotkey unavailable");
   } else if (failures.some((f) => f.role === "pasteLast")) {
-    o.setHotkeyStatus(`${o.dictation} ready · Paste Last unavailable`);
-    o.setMainStatus(() => `Paste Last hotkey ${o.pasteLast} is unavailable. Dictation remains ready.`);
+    o.setHotkeyStatus(`${written(o.dictation)} ready · Paste Last unavailable`);
+    o.setMainStatus(() => `Paste Last hotkey ${written(o.pasteLast)} is unavailable. Dictation remains ready.`);
   } else {
-    o.setHotkeyStatus(`${o.dictation} ready`);
+    o.setHotkeyStatus(`${written(o.dictation)} ready`);
     o.setMainStatus((current) => (staleHotkeyNotice.test(current) && unavailableWords.test(current) ? "" : current));
   }
 }
 
 // The failure banner's sentence: the dictation shortcut's failure first, else the paste one's.
-export function hotkeyFailureText(failures: HotkeyFailure[]): string {
+export function hotkeyFailureText(failures: HotkeyFailure[], platform?: string | null): string {
   const f = failures.find((x) => x.role === "dictation") ?? failures.find((x) => x.role === "pasteLast");
   if (!f) return "A global hotkey is unavailable.";
-  const shortcut = f.shortcut.replaceAll("CommandOrControl", "Cmd/Ctrl");
+  const shortcut = shortcutInSentence(f.shortcut, platform);
   const sentence =
     f.role === "dictation"
       ? `Dictation hotkey ${shortcut} could not be reserved.`

@@ -1,21 +1,10 @@
 // Shortcut texts as the user reads them. Linux names the logo key "Super", as its desktops do; the
 // primary modifier is Control everywhere but on macOS.
+import { runningPlatform, type Platform } from "../bridge/running_platform";
 import { modifierClass } from "./shortcut_text";
 
-export type ShortcutPlatform = "macos" | "windows" | "linux";
-
-interface NavigatorLike {
-  userAgentData?: { platform?: string };
-  platform?: string;
-  userAgent?: string;
-}
-
-export function browserPlatform(nav: NavigatorLike | undefined = globalThis.navigator as NavigatorLike | undefined): ShortcutPlatform {
-  const reported = (nav?.userAgentData?.platform || nav?.platform || nav?.userAgent || "").toLowerCase();
-  if (reported.includes("win")) return "windows";
-  if (reported.includes("linux") || reported.includes("x11")) return "linux";
-  return "macos";
-}
+export type ShortcutPlatform = Platform;
+export const browserPlatform = runningPlatform;
 
 function resolvePlatform(platform: string | null | undefined): ShortcutPlatform {
   return platform === "macos" || platform === "windows" || platform === "linux" ? platform : browserPlatform();
@@ -48,4 +37,16 @@ export function formatShortcut(shortcut: string, platform?: string | null): stri
     .filter(Boolean);
   const text = parts.join(p === "macos" ? "" : "+");
   return text === "" ? "Unset" : text;
+}
+
+// A shortcut where the stored text would show (a shortcut field, the registration status). Linux
+// writes it as its desktops do; elsewhere the stored words stay.
+export function shortcutAsWritten(shortcut: string, platform: string | null = runningPlatform()): string {
+  return resolvePlatform(platform) === "linux" ? formatShortcut(shortcut, "linux") : shortcut;
+}
+
+// A shortcut inside a sentence (the failure banner, the wizard). Linux writes it as its desktops do;
+// elsewhere the primary modifier reads "Cmd/Ctrl".
+export function shortcutInSentence(shortcut: string, platform: string | null = runningPlatform()): string {
+  return resolvePlatform(platform) === "linux" ? formatShortcut(shortcut, "linux") : shortcut.replaceAll("CommandOrControl", "Cmd/Ctrl");
 }

@@ -4,6 +4,7 @@
 import type { GpuInfo, HardwareProfile, InputDeviceList, ModelCatalogEntry, RunnableTiers } from "../bridge/native_types";
 import type { Texts } from "../texts/texts_en";
 import type { TestPhase, WizardState } from "./wizard_state";
+import { shortcutInSentence } from "../hotkeys/shortcut_format";
 
 export function scanLines(profile: HardwareProfile, gpus: GpuInfo[]): string[] {
   const memory = profile.memoryTotalBytes;
@@ -73,16 +74,21 @@ export function readySummary(tiers: RunnableTiers): ReadySummary {
   return { before: smooth ? "Your computer can run " : "Your recommended ", bold: "Medium", after };
 }
 
-export function shortcutText(shortcut: string): string {
-  return shortcut.replace(/CommandOrControl/g, "Cmd/Ctrl");
+export function shortcutText(shortcut: string, platform?: string | null): string {
+  return shortcutInSentence(shortcut, platform);
 }
 
 export type Tone = "waiting" | "error" | "success";
 
 const retryHint = "It may be used by another app or the system. Try a different shortcut.";
 
-export function hotkeyTestMessage(phase: TestPhase, shortcut: string, mode: "toggle" | "hold"): { tone: Tone; text: string } | null {
-  const s = shortcutText(shortcut);
+export function hotkeyTestMessage(
+  phase: TestPhase,
+  shortcut: string,
+  mode: "toggle" | "hold",
+  platform?: string | null,
+): { tone: Tone; text: string } | null {
+  const s = shortcutText(shortcut, platform);
   const hold = mode === "hold";
   switch (phase) {
     case "idle":

@@ -77,6 +77,7 @@ export const de: Texts = {
   settingsText: {
     engineLocalBody: "Local behält die Aufnahme auf diesem Gerät.",
     engineNimbraBody: "Nimbra lädt Aufnahmen für schnellere Ergebnisse zu Transkriptionsanbietern in der Cloud hoch.",
+    engineNimbraLocked: "Gesperrt — in Datenschutz entsperren.",
     localModelSetupTitle: "Lokales Modell einrichten",
     localModelSetupBody: "Modellwahl und Hardware-Kalibrierung für privates Diktieren auf dem Gerät.",
     privateBadge: "Privat",
@@ -228,6 +229,7 @@ export const de: Texts = {
     networkAudio: "Ihre Stimme verlässt diesen Computer nur als Nimbra-Aufnahme und nur, wenn diese Aufnahme gestartet wurde, während Nimbra ausgewählt war. Solange Nimbra gesperrt ist, wird keine Aufnahme hochgeladen, die Sie starten; eine Aufnahme, die beim Sperren schon läuft, endet so, wie sie begonnen hat.",
     networkRest: "Alles andere, was Parlune sendet, ist Verwaltung: die Suche nach Updates und, wenn Sie sie einschalten, die Nutzungsstatistik. Nichts davon enthält Aufnahmen oder Transkripttext. Jeder Server, was er erhält und wann, steht unten.",
     clipboard: "Zum Einfügen eines Transkripts dient die Zwischenablage: Das Transkript wird dort abgelegt und eingefügt, und wenn Parlune es für Sie einfügen konnte, wird kurz darauf wiederhergestellt, was Sie vorher kopiert hatten. Transkripte sind so markiert, dass der Zwischenablageverlauf und die Cloud-Zwischenablage von Windows sie auslassen; unter macOS tun das Zwischenablage-Tools, die der üblichen Konvention folgen, ebenso.",
+    clipboardLinux: "Zum Einfügen eines Transkripts dient die Zwischenablage: Das Transkript wird dort abgelegt und eingefügt, und wenn Parlune es für Sie einfügen konnte, wird kurz darauf wiederhergestellt, was Sie vorher kopiert hatten. Transkripte tragen den Hinweis, den Passwortmanager verwenden, sodass Zwischenablage-Manager, die ihn beachten, sie nicht in ihren Verlauf aufnehmen; ein Zwischenablage-Manager, der den Hinweis ignoriert, kann sie behalten.",
     connectionsTitle: "Verbindungen",
     connectionsDetail: "die vollständige Liste, Server für Server",
     connectionsIntro: "Jeder Server, den Parlune kontaktieren kann, wann und was er erhält. Das Sperren von Nimbra ändert nur die Nimbra-Zeile.",

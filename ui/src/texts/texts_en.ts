@@ -98,6 +98,7 @@ export const en = {
   settingsText: {
     engineLocalBody: "Local keeps audio on this device.",
     engineNimbraBody: "Nimbra uploads audio to cloud transcription providers for faster results.",
+    engineNimbraLocked: "Locked — unlock in Privacy.",
     localModelSetupTitle: "Local model setup",
     localModelSetupBody: "Model choice and hardware calibration for private on-device dictation.",
     privateBadge: "Private",
@@ -261,6 +262,8 @@ export const en = {
       "Everything else Parlune sends is housekeeping: update checks and, when you turn them on, usage statistics. None of it carries audio or transcript text. Every server, what it receives and when, is listed below.",
     clipboard:
       "Pasting a transcript uses the clipboard: the transcript is placed there and pasted, and when Parlune could paste it for you, what you had copied before is put back a moment later. Transcripts are marked so that Windows clipboard history and cloud clipboard leave them out; on macOS, clipboard tools that follow the common convention do the same.",
+    clipboardLinux:
+      "Pasting a transcript uses the clipboard: the transcript is placed there and pasted, and when Parlune could paste it for you, what you had copied before is put back a moment later. Transcripts carry the hint that password managers use, so clipboard managers that honour it leave them out of their history; a clipboard manager that ignores the hint may keep them.",
     connectionsTitle: "Connections",
     connectionsDetail: "the full list, server by server",
     connectionsIntro: "Every server Parlune can contact, when, and what it receives. Locking Nimbra changes only the Nimbra row.",

@@ -77,6 +77,7 @@ export const es: Texts = {
   settingsText: {
     engineLocalBody: "Local mantiene el audio en este dispositivo.",
     engineNimbraBody: "Nimbra sube el audio a proveedores de transcripción en la nube para obtener resultados más rápidos.",
+    engineNimbraLocked: "Bloqueado — desbloquéalo en Privacidad.",
     localModelSetupTitle: "Configuración del modelo local",
     localModelSetupBody: "Elección del modelo y calibración del hardware para un dictado privado en el dispositivo.",
     privateBadge: "Privado",
@@ -228,6 +229,7 @@ export const es: Texts = {
     networkAudio: "Tu voz sale de este ordenador solo como grabación de Nimbra, y solo si esa grabación empezó mientras Nimbra estaba seleccionado. Mientras Nimbra está bloqueado, no se sube ninguna grabación que inicies; una grabación ya en curso al bloquearlo termina como empezó.",
     networkRest: "Todo lo demás que envía Parlune es mantenimiento: la búsqueda de actualizaciones y, si las activas, las estadísticas de uso. Nada de ello lleva audio ni texto de transcripciones. Cada servidor, qué recibe y cuándo, figura abajo.",
     clipboard: "Pegar una transcripción usa el portapapeles: la transcripción se coloca allí y se pega, y cuando Parlune pudo pegarla por ti, lo que habías copiado antes se restaura un momento después. Las transcripciones se marcan para que el historial del portapapeles y el portapapeles en la nube de Windows las omitan; en macOS, las herramientas de portapapeles que siguen la convención habitual hacen lo mismo.",
+    clipboardLinux: "Pegar una transcripción usa el portapapeles: la transcripción se coloca allí y se pega, y cuando Parlune pudo pegarla por ti, lo que habías copiado antes se restaura un momento después. Las transcripciones llevan la indicación que usan los gestores de contraseñas, así que los gestores del portapapeles que la respetan las dejan fuera de su historial; un gestor del portapapeles que la ignore puede conservarlas.",
     connectionsTitle: "Conexiones",
     connectionsDetail: "la lista completa, servidor a servidor",
     connectionsIntro: "Cada servidor con el que Parlune puede conectar, cuándo y qué recibe. Bloquear Nimbra solo cambia la fila de Nimbra.",

@@ -77,6 +77,7 @@ export const fr: Texts = {
   settingsText: {
     engineLocalBody: "Local garde l’audio sur cet appareil.",
     engineNimbraBody: "Nimbra envoie l’audio à des services de transcription dans le cloud pour des résultats plus rapides.",
+    engineNimbraLocked: "Verrouillé — déverrouiller dans Confidentialité.",
     localModelSetupTitle: "Configuration du modèle local",
     localModelSetupBody: "Choix du modèle et calibrage du matériel pour une dictée privée sur l’appareil.",
     privateBadge: "Privé",
@@ -228,6 +229,7 @@ export const fr: Texts = {
     networkAudio: "Votre voix ne quitte cet ordinateur que sous forme d’enregistrement Nimbra, et seulement si cet enregistrement a commencé alors que Nimbra était sélectionné. Tant que Nimbra est verrouillé, aucun enregistrement que vous lancez n’est envoyé ; un enregistrement déjà en cours au moment du verrouillage se termine comme il a commencé.",
     networkRest: "Tout le reste de ce qu’envoie Parlune relève de l’entretien : la recherche de mises à jour et, si vous les activez, les statistiques d’utilisation. Rien de cela ne contient d’audio ni de texte de transcription. Chaque serveur, ce qu’il reçoit et quand, est indiqué ci-dessous.",
     clipboard: "Coller une transcription passe par le presse-papiers : la transcription y est placée puis collée, et quand Parlune a pu la coller pour vous, ce que vous aviez copié avant est remis en place un instant plus tard. Les transcriptions sont marquées pour que l’historique du presse-papiers et le presse-papiers cloud de Windows les ignorent ; sous macOS, les outils de presse-papiers qui suivent la convention courante font de même.",
+    clipboardLinux: "Coller une transcription passe par le presse-papiers : la transcription y est placée puis collée, et quand Parlune a pu la coller pour vous, ce que vous aviez copié avant est remis en place un instant plus tard. Les transcriptions portent l’indication qu’utilisent les gestionnaires de mots de passe : les gestionnaires de presse-papiers qui la respectent les laissent hors de leur historique ; un gestionnaire qui l’ignore peut les conserver.",
     connectionsTitle: "Connexions",
     connectionsDetail: "la liste complète, serveur par serveur",
     connectionsIntro: "Chaque serveur que Parlune peut contacter, quand, et ce qu’il reçoit. Verrouiller Nimbra ne change que la ligne Nimbra.",

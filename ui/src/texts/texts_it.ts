@@ -77,6 +77,7 @@ export const it: Texts = {
   settingsText: {
     engineLocalBody: "Local mantiene l’audio su questo dispositivo.",
     engineNimbraBody: "Nimbra carica l’audio presso fornitori di trascrizione nel cloud per risultati più rapidi.",
+    engineNimbraLocked: "Bloccato — sbloccalo in Privacy.",
     localModelSetupTitle: "Configurazione del modello locale",
     localModelSetupBody: "Scelta del modello e calibrazione dell’hardware per una dettatura privata sul dispositivo.",
     privateBadge: "Privato",
@@ -228,6 +229,7 @@ export const it: Texts = {
     networkAudio: "La tua voce esce da questo computer solo come registrazione Nimbra, e solo se quella registrazione è iniziata mentre Nimbra era selezionato. Finché Nimbra è bloccato, nessuna registrazione che avvii viene caricata; una registrazione già in corso quando blocchi termina come è iniziata.",
     networkRest: "Tutto il resto che Parlune invia è manutenzione: la ricerca di aggiornamenti e, se le attivi, le statistiche di utilizzo. Niente di tutto ciò contiene audio o testo delle trascrizioni. Ogni server, cosa riceve e quando, è elencato qui sotto.",
     clipboard: "Incollare una trascrizione usa gli appunti: la trascrizione viene messa lì e incollata e, quando Parlune ha potuto incollarla per te, ciò che avevi copiato prima viene ripristinato un attimo dopo. Le trascrizioni sono contrassegnate in modo che la cronologia degli appunti e gli appunti cloud di Windows le escludano; su macOS fanno lo stesso gli strumenti per gli appunti che seguono la convenzione comune.",
+    clipboardLinux: "Incollare una trascrizione usa gli appunti: la trascrizione viene messa lì e incollata e, quando Parlune ha potuto incollarla per te, ciò che avevi copiato prima viene ripristinato un attimo dopo. Le trascrizioni portano l’indicazione usata dai gestori di password, quindi i gestori degli appunti che la rispettano le escludono dalla loro cronologia; un gestore degli appunti che la ignora può conservarle.",
     connectionsTitle: "Connessioni",
     connectionsDetail: "l’elenco completo, server per server",
     connectionsIntro: "Ogni server che Parlune può contattare, quando e cosa riceve. Bloccare Nimbra cambia solo la riga di Nimbra.",

@@ -77,6 +77,7 @@ export const ko: Texts = {
   settingsText: {
     engineLocalBody: "Local은 오디오를 이 기기에 둡니다.",
     engineNimbraBody: "Nimbra는 더 빠른 결과를 위해 오디오를 클라우드 받아쓰기 서비스에 업로드합니다.",
+    engineNimbraLocked: "잠김 — 개인정보에서 잠금 해제하세요.",
     localModelSetupTitle: "로컬 모델 설정",
     localModelSetupBody: "기기 내 비공개 받아쓰기를 위한 모델 선택과 하드웨어 보정입니다.",
     privateBadge: "비공개",
@@ -228,6 +229,7 @@ export const ko: Texts = {
     networkAudio: "사용자의 음성은 Nimbra 녹음으로만, 그것도 Nimbra가 선택된 상태에서 시작한 녹음일 때만 이 컴퓨터를 떠납니다. Nimbra가 잠겨 있는 동안에는 시작한 어떤 녹음도 업로드되지 않으며, 잠글 때 이미 진행 중이던 녹음은 시작한 방식대로 끝납니다.",
     networkRest: "Parlune이 보내는 그 밖의 모든 것은 관리용입니다. 업데이트 확인과, 켜 두었을 때의 사용 통계입니다. 어느 것에도 오디오나 받아쓰기 텍스트는 들어 있지 않습니다. 각 서버가 무엇을 언제 받는지는 아래에 나와 있습니다.",
     clipboard: "받아쓰기 내용을 붙여넣을 때는 클립보드를 사용합니다. 내용을 클립보드에 넣고 붙여넣으며, Parlune이 대신 붙여넣을 수 있었던 경우 잠시 후 이전에 복사해 둔 내용을 되돌려 놓습니다. 받아쓰기 내용에는 표시가 붙어 Windows 클립보드 기록과 클라우드 클립보드에 남지 않으며, macOS에서도 일반적인 규칙을 따르는 클립보드 도구는 똑같이 처리합니다.",
+    clipboardLinux: "받아쓰기 내용을 붙여넣을 때는 클립보드를 사용합니다. 내용을 클립보드에 넣고 붙여넣으며, Parlune이 대신 붙여넣을 수 있었던 경우 잠시 후 이전에 복사해 둔 내용을 되돌려 놓습니다. 받아쓰기 내용에는 비밀번호 관리자가 쓰는 표시가 붙어 있어, 이 표시를 따르는 클립보드 관리자는 기록에 남기지 않습니다. 표시를 무시하는 클립보드 관리자는 보관할 수 있습니다.",
     connectionsTitle: "연결",
     connectionsDetail: "서버별 전체 목록",
     connectionsIntro: "Parlune이 연결할 수 있는 모든 서버와 연결 시점, 받는 내용입니다. Nimbra를 잠그면 Nimbra 행만 바뀝니다.",

@@ -77,6 +77,7 @@ export const nl: Texts = {
   settingsText: {
     engineLocalBody: "Local houdt audio op dit apparaat.",
     engineNimbraBody: "Nimbra uploadt audio naar transcriptiediensten in de cloud voor snellere resultaten.",
+    engineNimbraLocked: "Vergrendeld — ontgrendel in Privacy.",
     localModelSetupTitle: "Lokaal model instellen",
     localModelSetupBody: "Modelkeuze en hardwarekalibratie voor privé dicteren op het apparaat.",
     privateBadge: "Privé",
@@ -228,6 +229,7 @@ export const nl: Texts = {
     networkAudio: "Uw stem verlaat deze computer alleen als Nimbra-opname, en alleen als die opname begon terwijl Nimbra was geselecteerd. Zolang Nimbra vergrendeld is, wordt geen opname die u start geüpload; een opname die al loopt wanneer u vergrendelt, eindigt zoals ze begon.",
     networkRest: "Al het andere dat Parlune verstuurt is onderhoud: het zoeken naar updates en, als u ze aanzet, de gebruiksstatistieken. Niets daarvan bevat audio of transcriptietekst. Elke server, wat die ontvangt en wanneer, staat hieronder.",
     clipboard: "Een transcriptie plakken gebruikt het klembord: de transcriptie wordt daar gezet en geplakt, en als Parlune die voor u kon plakken, wordt wat u eerder had gekopieerd even later teruggezet. Transcripties zijn zo gemarkeerd dat de klembordgeschiedenis en het cloudklembord van Windows ze overslaan; op macOS doen klembordprogramma’s die de gangbare conventie volgen hetzelfde.",
+    clipboardLinux: "Een transcriptie plakken gebruikt het klembord: de transcriptie wordt daar gezet en geplakt, en als Parlune die voor u kon plakken, wordt wat u eerder had gekopieerd even later teruggezet. Transcripties dragen de aanwijzing die wachtwoordbeheerders gebruiken, zodat klembordbeheerders die haar respecteren ze uit hun geschiedenis laten; een klembordbeheerder die de aanwijzing negeert, kan ze bewaren.",
     connectionsTitle: "Verbindingen",
     connectionsDetail: "de volledige lijst, server voor server",
     connectionsIntro: "Elke server die Parlune kan benaderen, wanneer, en wat die ontvangt. Nimbra vergrendelen verandert alleen de Nimbra-rij.",

@@ -77,6 +77,7 @@ export const pt: Texts = {
   settingsText: {
     engineLocalBody: "O Local mantém o áudio neste dispositivo.",
     engineNimbraBody: "O Nimbra envia o áudio para fornecedores de transcrição na nuvem para resultados mais rápidos.",
+    engineNimbraLocked: "Bloqueado — desbloqueie em Privacidade.",
     localModelSetupTitle: "Configuração do modelo local",
     localModelSetupBody: "Escolha do modelo e calibração do hardware para ditado privado no dispositivo.",
     privateBadge: "Privado",
@@ -228,6 +229,7 @@ export const pt: Texts = {
     networkAudio: "A sua voz só sai deste computador como gravação do Nimbra, e só se essa gravação tiver começado enquanto o Nimbra estava selecionado. Enquanto o Nimbra estiver bloqueado, nenhuma gravação que inicie é enviada; uma gravação já em curso quando bloqueia termina como começou.",
     networkRest: "Tudo o resto que o Parlune envia é manutenção: a procura de atualizações e, se as ativar, as estatísticas de utilização. Nada disso contém áudio ou texto de transcrições. Cada servidor, o que recebe e quando, está indicado abaixo.",
     clipboard: "Colar uma transcrição usa a área de transferência: a transcrição é colocada lá e colada e, quando o Parlune a conseguiu colar por si, o que tinha copiado antes é reposto pouco depois. As transcrições são marcadas para que o histórico da área de transferência e a área de transferência na nuvem do Windows as ignorem; no macOS, as ferramentas de área de transferência que seguem a convenção comum fazem o mesmo.",
+    clipboardLinux: "Colar uma transcrição usa a área de transferência: a transcrição é colocada lá e colada e, quando o Parlune a conseguiu colar por si, o que tinha copiado antes é reposto pouco depois. As transcrições levam a indicação usada pelos gestores de palavras-passe, por isso os gestores da área de transferência que a respeitam deixam-nas fora do histórico; um gestor que a ignore pode guardá-las.",
     connectionsTitle: "Ligações",
     connectionsDetail: "a lista completa, servidor a servidor",
     connectionsIntro: "Cada servidor que o Parlune pode contactar, quando e o que recebe. Bloquear o Nimbra só muda a linha do Nimbra.",

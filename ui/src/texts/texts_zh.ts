@@ -75,6 +75,7 @@ export const zh: Texts = {
   settingsText: {
     engineLocalBody: "Local 将音频保留在此设备上。",
     engineNimbraBody: "Nimbra 将音频上传到云端转写服务，以更快获得结果。",
+    engineNimbraLocked: "已锁定 — 可在“隐私”中解锁。",
     localModelSetupTitle: "本地模型设置",
     localModelSetupBody: "为设备上的私密听写选择模型并校准硬件。",
     privateBadge: "私密",
@@ -222,6 +223,7 @@ export const zh: Texts = {
     networkAudio: "您的声音只会以 Nimbra 录音的形式离开这台电脑，而且仅限于在选中 Nimbra 时开始的录音。Nimbra 锁定期间，您开始的任何录音都不会上传；锁定时已在进行中的录音会按开始时的方式完成。",
     networkRest: "Parlune 发送的其他一切都属于日常维护：检查更新，以及在您开启时的使用统计。这些都不包含音频或转写文字。每个服务器接收什么、何时接收，都列在下方。",
     clipboard: "粘贴转写内容会用到剪贴板：转写内容被放入剪贴板并粘贴；如果 Parlune 能替您粘贴，稍后会恢复您之前复制的内容。转写内容带有标记，使 Windows 剪贴板历史记录和云剪贴板不会收录它们；在 macOS 上，遵循通用约定的剪贴板工具也会如此。",
+    clipboardLinux: "粘贴转写内容会用到剪贴板：转写内容被放入剪贴板并粘贴；如果 Parlune 能替您粘贴，稍后会恢复您之前复制的内容。转写内容带有密码管理器使用的提示，遵循该提示的剪贴板管理器不会把它们记入历史；忽略该提示的剪贴板管理器可能会保留它们。",
     connectionsTitle: "连接",
     connectionsDetail: "完整列表，逐个服务器",
     connectionsIntro: "Parlune 可能联系的每个服务器、联系时间及其接收的内容。锁定 Nimbra 只会改变 Nimbra 这一行。",

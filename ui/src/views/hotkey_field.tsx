@@ -3,6 +3,7 @@
 import { useLayoutEffect, useState } from "preact/hooks";
 import type { ShortcutProbeResult } from "../hotkeys/hotkey_registrar";
 import { judgeCapturedShortcut, shortcutFromKeyEvent } from "../hotkeys/key_capture";
+import { shortcutAsWritten } from "../hotkeys/shortcut_format";
 
 interface Props {
   label: string;
@@ -59,7 +60,7 @@ export function HotkeyField({ label, purpose, value, reservedShortcuts = [], onC
   return (
     <div class="hotkey-field">
       <span class="hotkey-field-label">{label}</span>
-      <kbd class="key">{value}</kbd>
+      <kbd class="key">{shortcutAsWritten(value)}</kbd>
       <button type="button" disabled={checking} aria-label={recording || checking ? undefined : `Change ${purpose}`} onClick={start}>
         {checking ? "Checking…" : recording ? "Press keys..." : "Change"}
       </button>

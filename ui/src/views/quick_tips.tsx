@@ -3,7 +3,7 @@ import type { Texts } from "../texts/display_languages";
 
 interface Props {
   texts: Texts["workbench"];
-  // Shortcuts as shown to the user, and as stored (the tooltip).
+  // Shortcuts as shown to the user, and as written where the stored text would show (the tooltip).
   dictation: { shown: string; stored: string };
   pasteLast: { shown: string; stored: string };
   holdMode: boolean;

@@ -16,6 +16,7 @@ import type { SettingsSection } from "../settings/settings_sections";
 import type { AppSettings } from "../settings/settings_store";
 import type { Texts } from "../texts/display_languages";
 import { SettingsLayout } from "./settings/settings_layout";
+import { runningPlatform } from "../bridge/running_platform";
 
 export { settingsSections, type SettingsSection } from "../settings/settings_sections";
 
@@ -51,7 +52,7 @@ export function SettingsView(p: SettingsViewProps) {
       modelState={p.modelState}
       engineLabel={engineStatusLabel(status.backend, status.accelerationStatus, status.backendLabel, p.texts.workbench)}
       engineMessage={status.message}
-      platform={p.profile?.platform ?? null}
+      platform={runningPlatform()}
       version={p.version}
       probeShortcut={p.probeShortcut}
       permissions={p.permissions}

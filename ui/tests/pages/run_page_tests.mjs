@@ -222,7 +222,9 @@ try {
     await p.keyboard.press("Shift+K");
     expectEqual(await field("Dictation").locator(".hotkey-field-error").textContent(), "Use Command, Control, or Alt with another key.", "weak chord");
     await p.keyboard.press("Control+Shift+Digit1");
-    await p.waitForFunction(() => document.querySelector(".hotkey-field kbd")?.textContent === "CommandOrControl+Shift+1");
+    // The pages run on Linux here: the field writes the shortcut as the desktop does; the store keeps
+    // the stored words.
+    await p.waitForFunction(() => document.querySelector(".hotkey-field kbd")?.textContent === "Ctrl+Shift+1");
     await field("Paste Last").locator("button").click();
     await p.keyboard.press("Control+Shift+Digit1");
     expectEqual(await field("Paste Last").locator(".hotkey-field-error").textContent(), "This shortcut is already assigned.", "taken");

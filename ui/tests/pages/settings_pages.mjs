@@ -159,7 +159,8 @@ async function previewChecks({ browser, origin, check, expectEqual, watch }) {
     await page.locator("summary", { hasText: "Where your data lives on this device" }).click();
     await page.getByText("The standard locations for this platform. Open folder opens the actual Parlune data folder.").waitFor();
     const first = await page.locator(".privacy-storage-list li").first().textContent();
-    if (!first.includes("~/Library/Application Support/Parlune/local.sqlite3")) throw new Error(first);
+    // The page runs on Linux here, and the list names that platform's folders.
+    if (!first.includes("~/.local/share/Parlune/local.sqlite3")) throw new Error(first);
     await page.getByRole("button", { name: "Run check" }).click();
     await page.getByText("Connection checks are only available in the desktop app.").waitFor();
     await page.locator("summary", { hasText: "Why lock Nimbra?" }).click();

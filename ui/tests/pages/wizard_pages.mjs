@@ -140,10 +140,11 @@ export async function wizardPageTests({ browser, origin, check, expectEqual, wat
     await page.waitForFunction(() => document.querySelectorAll(".hotkey-mode select").length === 2);
     const microphones = await page.evaluate(() => [...document.querySelectorAll(".hotkey-mode select")[1].options].map((o) => o.textContent));
     expectEqual(microphones, ["System default (Built-in Microphone)", "Built-in Microphone", "USB Headset"], "microphones");
-    expectEqual(await page.textContent(".hotkey-current"), "Cmd/Ctrl+Shift+Space", "shortcut shown");
+    // Written as the desktop the pages run on (Linux here) writes it.
+    expectEqual(await page.textContent(".hotkey-current"), "Ctrl+Shift+Space", "shortcut shown");
     await page.click("text=Test hotkey");
     await page.waitForFunction(() => document.querySelector(".hotkey-test-msg")?.textContent.startsWith("Press"));
-    expectEqual(await message(), "Press Cmd/Ctrl+Shift+Space to start, then press again to stop.", "waiting");
+    expectEqual(await message(), "Press Ctrl+Shift+Space to start, then press again to stop.", "waiting");
     const press = () =>
       page.evaluate(() => {
         const { channel } = window.__calls.findLast((c) => c.cmd === "global_shortcut:register").args;

@@ -93,7 +93,7 @@ function EngineModeGroup({ store, texts, onOpenPrivacy }: { store: Transcription
       >
         {nimbraLocked ? <LockIcon /> : <CloudIcon />}
         <strong id={`${id}-nimbra`}>Nimbra</strong>
-        <span id={`${id}-nimbra-line`}>{nimbraLocked ? "Locked — unlock in Privacy." : texts.settingsText.engineNimbraBody}</span>
+        <span id={`${id}-nimbra-line`}>{nimbraLocked ? texts.settingsText.engineNimbraLocked : texts.settingsText.engineNimbraBody}</span>
       </button>
     </div>
   );

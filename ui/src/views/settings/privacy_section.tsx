@@ -29,6 +29,8 @@ export interface PrivacySectionProps {
   dataPaths: DataLocationPaths;
   dataReported: boolean;
   permissions: Partial<PermissionStatuses> | null;
+  // The platform the program runs on; it decides what the clipboard paragraph promises.
+  platform: string | null;
   version: string;
   updates?: ComponentChildren;
   onHistoryRetention(retention: AppSettings["historyRetention"]): void;
@@ -72,7 +74,7 @@ export function PrivacySection(p: PrivacySectionProps) {
         <h3 class="settings-subheading">{texts.privacy.networkTitle}</h3>
         <p>{texts.privacy.networkAudio}</p>
         <p>{texts.privacy.networkRest}</p>
-        <p>{texts.privacy.clipboard}</p>
+        <p>{p.platform === "linux" ? texts.privacy.clipboardLinux : texts.privacy.clipboard}</p>
       </div>
       <ToggleRow
         label={texts.settingsText.shareUsageStats}

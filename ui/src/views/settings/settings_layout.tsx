@@ -120,6 +120,7 @@ export function SettingsLayout(p: SettingsLayoutProps) {
               dataPaths={dataPaths}
               dataReported={reported !== null}
               permissions={p.permissions}
+              platform={p.platform}
               version={p.version}
               updates={p.updates}
               onHistoryRetention={p.onHistoryRetention}

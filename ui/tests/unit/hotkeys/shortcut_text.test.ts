@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { judgeCapturedShortcut, shortcutFromKeyEvent, type KeyPress } from "../../../src/hotkeys/key_capture";
-import { browserPlatform, formatShortcut } from "../../../src/hotkeys/shortcut_format";
+import { hotkeyFailureText } from "../../../src/hotkeys/registration_cycle";
+import { browserPlatform, formatShortcut, shortcutAsWritten, shortcutInSentence } from "../../../src/hotkeys/shortcut_format";
+import { hotkeyTestMessage } from "../../../src/onboarding/wizard_texts";
 import { normalizeHotkeys } from "../../../src/hotkeys/shortcut_text";
 
 describe("formatShortcut", () => {
@@ -25,6 +27,33 @@ describe("formatShortcut", () => {
     [{ userAgent: "Mozilla/5.0 (X11; Ubuntu)" }, "linux"],
     [{ platform: "MacIntel" }, "macos"],
   ])("derives the platform from %j", (nav, platform) => expect(browserPlatform(nav)).toBe(platform));
+});
+
+// Linux writes a shortcut as its desktops do wherever one shows; elsewhere a field keeps the stored
+// words and a sentence reads "Cmd/Ctrl".
+describe("a shortcut in fields and sentences", () => {
+  it.each([
+    ["linux", "CommandOrControl+Shift+Space", "Ctrl+Shift+Space", "Ctrl+Shift+Space"],
+    ["linux", "Super+Alt+d", "Super+Alt+D", "Super+Alt+D"],
+    ["windows", "CommandOrControl+Shift+Space", "CommandOrControl+Shift+Space", "Cmd/Ctrl+Shift+Space"],
+    ["macos", "CommandOrControl+Shift+V", "CommandOrControl+Shift+V", "Cmd/Ctrl+Shift+V"],
+  ])("on %s, %j", (platform, stored, field, sentence) => {
+    expect([shortcutAsWritten(stored, platform), shortcutInSentence(stored, platform)]).toEqual([field, sentence]);
+  });
+
+  it.each([
+    ["linux", "Dictation hotkey Ctrl+Shift+Space could not be reserved. Taken."],
+    ["windows", "Dictation hotkey Cmd/Ctrl+Shift+Space could not be reserved. Taken."],
+  ])("the failure banner on %s", (platform, text) => {
+    const failure = { role: "dictation" as const, shortcut: "CommandOrControl+Shift+Space", message: "Taken." };
+    expect(hotkeyFailureText([failure], platform)).toBe(text);
+  });
+
+  it("the wizard's test line on Linux", () => {
+    expect(hotkeyTestMessage("waiting", "CommandOrControl+Shift+Space", "toggle", "linux")?.text).toBe(
+      "Press Ctrl+Shift+Space to start, then press again to stop.",
+    );
+  });
 });
 
 describe("normalizeHotkeys, stored values", () => {

@@ -1,8 +1,9 @@
 import { describe, expect, it } from "vitest";
 import type { DiagnosticItem } from "../../../src/bridge/native_types";
+import { runningPlatform } from "../../../src/bridge/running_platform";
 import { readDiagnosticsReport, shownReportItem } from "../../../src/settings/connection_report";
 import { defaultDataLocations, reportedDataLocations, shownDataLocations, storageRows } from "../../../src/settings/data_locations_view";
-import { openPermissionSettingsLine, permissionStatusView } from "../../../src/settings/permission_rows";
+import { openPermissionSettingsLine, permissionRowView, permissionStatusView } from "../../../src/settings/permission_rows";
 import { openingSection } from "../../../src/settings/settings_sections";
 import { displayLocales } from "../../../src/texts/display_languages";
 import { en } from "../../../src/texts/texts_en";
@@ -25,6 +26,25 @@ describe("permission rows by status", () => {
     ["", "Not verified", "Refresh local status after granting permissions in system settings.", "neutral", false],
   ])("%s", (word, label, detail, tone, action) => {
     expect(permissionStatusView(word, status)).toEqual({ label, detail, tone, action });
+  });
+});
+
+// What each row offers for the answers a desktop gives: Linux reports what it can know and lists the
+// settings pages it has a program for; an answer without that list offers every page it asks for.
+describe("permission rows by the desktop's answer", () => {
+  const status = en.settingsText.permissions.status;
+  const linux = (microphone: string, pasteAutomation: string, settingsPages: string[]) => ({ microphone, accessibility: "not-required", pasteAutomation, settingsPages });
+  const row = (label: string, action: boolean) => ({ label, action });
+  it.each([
+    ["Linux, device and keystrokes, sound settings", linux("granted", "granted", ["microphone"]), [row("Ready", false), row("Not required", false), row("Ready", false)]],
+    ["Linux, no capture device, sound settings", linux("not-determined", "granted", ["microphone"]), [row("Needs system check", true), row("Not required", false), row("Ready", false)]],
+    ["Linux, no capture device, no settings program", linux("not-determined", "granted", []), [row("Needs system check", false), row("Not required", false), row("Ready", false)]],
+    ["Linux without keystrokes", linux("granted", "clipboard-only", ["microphone", "pasteAutomation"]), [row("Ready", false), row("Not required", false), row("Copy only", false)]],
+    ["an answer without the list", { microphone: "not-determined", accessibility: "not-required", pasteAutomation: "not-verified" }, [row("Needs system check", true), row("Not required", false), row("Not verified", true)]],
+    ["no answer yet", null, [row("Needs system check", true), row("Needs system check", true), row("Needs system check", true)]],
+  ])("%s", (_, answer, rows) => {
+    const targets = ["microphone", "accessibility", "pasteAutomation"] as const;
+    expect(targets.map((t) => permissionRowView(t, answer, status)).map(({ label, action }) => ({ label, action }))).toEqual(rows);
   });
 });
 
@@ -54,6 +74,18 @@ describe("data locations before and after the native answer", () => {
   ])("platform %s shows its standard folders until an answer arrives", (platform, historyDb, cacheDir, webViewDir) => {
     const shown = shownDataLocations(defaultDataLocations(platform, id), null);
     expect([shown.historyDb, shown.cacheDir, shown.webViewDir]).toEqual([historyDb, cacheDir, webViewDir]);
+  });
+
+  // The column is the running platform's, read from the web view itself: Nimbra mode never reads
+  // the hardware profile, and the list must not fall back to another platform's folders.
+  it.each([
+    [{ platform: "Linux x86_64" }, "~/.local/share/Parlune/local.sqlite3", "~/.local/share/app.parlune.desktop/webview"],
+    [{ userAgent: "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15" }, "~/.local/share/Parlune/local.sqlite3", "~/.local/share/app.parlune.desktop/webview"],
+    [{ userAgentData: { platform: "Windows" } }, "%LOCALAPPDATA%\\Parlune\\local.sqlite3", "%LOCALAPPDATA%\\app.parlune.desktop\\EBWebView"],
+    [{ platform: "MacIntel" }, "~/Library/Application Support/Parlune/local.sqlite3", "~/Library/WebKit/app.parlune.desktop"],
+  ])("a web view reporting %j shows its own platform's folders", (nav, historyDb, webViewDir) => {
+    const shown = defaultDataLocations(runningPlatform(nav), id);
+    expect([shown.historyDb, shown.webViewDir]).toEqual([historyDb, webViewDir]);
   });
 
   const answer = {
