@@ -5,9 +5,12 @@ system's Python (which has pyatspi) on the test's private session bus:
   atspi_driver.py press NAME [INDEX]   presses the INDEX-th (default 0) control named NAME
   atspi_driver.py count NAME           prints how many controls are named NAME
   atspi_driver.py text PART            exits 0 when a shown text contains PART
+  atspi_driver.py text-in SCOPE PART   exits 0 when a shown text inside an element named SCOPE contains PART
   atspi_driver.py names                prints the name of every control, one a line (for a failure's report)
   atspi_driver.py press-in SCOPE NAME  presses the control named NAME inside the first element named
                                        SCOPE (a group or a dialog), once that control is enabled
+  atspi_driver.py state NAME           prints "pressed" or "not-pressed", a tab and the description of
+                                       the first control named NAME
   atspi_driver.py progress             prints the value and the maximum of the first progress bar
   atspi_driver.py focus NAME           gives the keyboard focus to the first focusable element named
                                        NAME; for what AT-SPI cannot do in the page (typing into a
@@ -132,6 +135,17 @@ def controls(app, window_name):
     return 0
 
 
+def shows(root, part):
+    for node in walk(root):
+        try:
+            text = node.queryText().getText(0, -1)
+        except Exception:
+            continue
+        if part in text:
+            return True
+    return False
+
+
 def main(argv):
     app = application()
     if app is None:
@@ -157,6 +171,13 @@ def main(argv):
             return 3
         print(found[0].description)
         return 0
+    if command == "state":
+        found = named(app, value)
+        if not found:
+            return 3
+        pressed = found[0].getState().contains(pyatspi.STATE_PRESSED)
+        print(("pressed" if pressed else "not-pressed") + "\t" + (found[0].description or ""))
+        return 0
     if command == "count":
         print(len(named(app, value)))
         return 0
@@ -169,14 +190,9 @@ def main(argv):
         action.doAction(0)
         return 0
     if command == "text":
-        for node in walk(app):
-            try:
-                text = node.queryText().getText(0, -1)
-            except Exception:
-                continue
-            if value in text:
-                return 0
-        return 3
+        return 0 if shows(app, value) else 3
+    if command == "text-in":
+        return 0 if any(shows(scope, argv[3]) for scope in walk(app) if scope.name == value) else 3
     return 2
 
 

@@ -55,6 +55,10 @@ def shows_text(env, part):
     return driver(env, "text", part)[0]
 
 
+def shows_text_in(env, scope, part):
+    return driver(env, "text-in", scope, part)[0]
+
+
 def press_in(env, scope, name, timeout=30):
     """Presses the control named `name` inside the element named `scope`, once it is enabled."""
     wait_until(f"the control {name!r} in {scope!r}", lambda: driver(env, "press-in", scope, name)[0], timeout)
