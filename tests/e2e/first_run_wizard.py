@@ -115,7 +115,7 @@ def start_test_recording(desktop, env, audio):
                 return
             if shows_text(env, "Parlune did not react"):
                 break
-            if shows_text(env, "Press Cmd/Ctrl+Shift+Space to start"):
+            if shows_text(env, "Press Ctrl+Shift+Space to start"):
                 desktop.x(["xdotool", "key", SHORTCUT])
                 try:
                     wait_until("the microphone to open", lambda: recording_streams(audio) > baseline, timeout=10)
