@@ -68,7 +68,10 @@ def run(desktop, args, env):
     compositor = subprocess.Popen(["xcompmgr"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         first_run(args.program, env)
-        write_settings(env, {"companionEnabled": True, "companionDisplayMode": "pet", "companionAvatar": "dog"})
+        # Nimbra as the next engine: with no local model the resting pet would give way to the card of
+        # Local's setup-needed state as soon as the engine status arrives.
+        write_settings(env, {"companionEnabled": True, "companionDisplayMode": "pet", "companionAvatar": "dog",
+                             "transcriptionMode": "nimbra", "nimbraConsentAccepted": True})
         target = Program([args.target, "kept"], env, "paste-target")
         with target:
             target.wait_for_line("the entry to have the focus", re.compile("^ready$"))

@@ -202,6 +202,8 @@ class Program:
             print(line, file=sys.stderr)
 
     def stop(self):
+        """Ends the program and waits until its whole group is gone: WebKit's network process writes
+        the pages' storage as it ends, so a test that edits that storage afterwards must not race it."""
         if self.proc.poll() is None:
             try:
                 os.killpg(self.proc.pid, signal.SIGTERM)
@@ -211,12 +213,14 @@ class Program:
                 self.proc.wait()
             except ProcessLookupError:
                 pass
-        else:
-            # The program has ended; its web processes may still be about in its group.
-            try:
-                os.killpg(self.proc.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        deadline = time.monotonic() + 10
+        try:
+            while time.monotonic() < deadline:
+                os.killpg(self.proc.pid, 0)
+                time.sleep(0.05)
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass  # the group is empty
 
 
 def start_loopback(program, config, env, folder, name="parlune-loopback", stdin=subprocess.DEVNULL):
