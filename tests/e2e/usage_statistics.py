@@ -33,9 +33,8 @@ from page_storage import read_settings  # noqa: E402
 APP_VERSION = "0.3.57"
 PATH = "/v1/analytics/events"
 QUIET = 6  # seconds the test listens for requests that must not come
-# The switch's accessible name: its label and the description beside it.
-SHARE_SWITCH = ("Share usage statistics Off by default. Only how the app is used, never your audio or text, "
-                "with a device ID that does not name you.")
+# The switch's accessible name: its label (the line beside it is its description).
+SHARE_SWITCH = "Share usage statistics"
 
 EVENTS = {"app_first_open", "onboarding_started", "onboarding_completed", "permission_prompted", "permission_granted",
           "permission_denied", "model_download_started", "model_download_completed", "benchmark_completed",
