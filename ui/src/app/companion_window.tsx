@@ -5,7 +5,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/ho
 import { listenEvent, type Unsubscribe } from "../bridge/native_bridge";
 import { CardLayout } from "../companion/card_layout";
 import { CompanionMenu } from "../companion/companion_menu";
-import { buildCompanionSnapshot, type CompanionSnapshot } from "../companion/companion_snapshot";
+import { buildCompanionSnapshot, restingSnapshotInput, type CompanionSnapshot } from "../companion/companion_snapshot";
 import { OverlayGestures } from "../companion/overlay_gestures";
 import {
   companionWindowSize,
@@ -30,17 +30,7 @@ import {
 } from "../companion/overlay_window_ops";
 import { PetLayout } from "../companion/pet_layout";
 
-export const initialSnapshot: CompanionSnapshot = buildCompanionSnapshot({
-  enabled: true,
-  displayMode: "card",
-  avatar: "dog",
-  phase: "idle",
-  hotkey: "Ctrl+Shift+Space",
-  liveText: "",
-  statusMessage: "",
-  pasteStatus: "",
-  language: "en",
-});
+export const initialSnapshot: CompanionSnapshot = buildCompanionSnapshot(restingSnapshotInput);
 
 function boxOf(element: HTMLElement | null): Box | null {
   if (!element) return null;

@@ -194,6 +194,19 @@ export function engineLinesOf(phase: string, selected: CompanionEngine, active: 
 
 const knownPhases: readonly string[] = ["idle", "recording", "processing", "complete", "blocked", "error"];
 
+// The overlay at rest before the main page has said anything: an enabled card, nothing to show.
+export const restingSnapshotInput: CompanionSnapshotInput = {
+  enabled: true,
+  displayMode: "card",
+  avatar: "dog",
+  phase: "idle",
+  hotkey: "Ctrl+Shift+Space",
+  liveText: "",
+  statusMessage: "",
+  pasteStatus: "",
+  language: "en",
+};
+
 export function buildCompanionSnapshot(i: CompanionSnapshotInput): CompanionSnapshot {
   const copy = i.copy ?? en.companion;
   const phase = (knownPhases.includes(i.phase) ? i.phase : "idle") as CompanionPhase;

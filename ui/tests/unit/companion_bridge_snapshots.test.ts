@@ -2,7 +2,7 @@
 // native half's own bridge reader (a tool of the build: PARLUNE_BRIDGE_READER_TOOL, set by ctest).
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { emitCompanionState } from "../../src/companion/companion_shell";
-import { buildCompanionSnapshot, type CompanionSnapshot, type CompanionSnapshotInput } from "../../src/companion/companion_snapshot";
+import { buildCompanionSnapshot, restingSnapshotInput, type CompanionSnapshot, type CompanionSnapshotInput } from "../../src/companion/companion_snapshot";
 import { displayLocales, loadTextsFor } from "../../src/texts/display_languages";
 
 // Node's own modules, typed here: the page's type settings know only the browser.
@@ -11,17 +11,7 @@ const childProcess = "node:child_process";
 const { execFileSync } = (await import(childProcess)) as { execFileSync: ExecFileSync };
 const tool = (globalThis as unknown as { process: { env: Record<string, string | undefined> } }).process.env.PARLUNE_BRIDGE_READER_TOOL;
 
-const base: CompanionSnapshotInput = {
-  enabled: true,
-  displayMode: "card",
-  avatar: "dog",
-  phase: "idle",
-  hotkey: "Ctrl+Shift+Space",
-  liveText: "",
-  statusMessage: "",
-  pasteStatus: "",
-  language: "en",
-};
+const base: CompanionSnapshotInput = restingSnapshotInput;
 const phases = ["idle", "recording", "processing", "complete", "blocked", "error"];
 
 // A text of `length` code points with an emoji at code point `at` (and a CJK ideograph of plane 2

@@ -1,22 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { buildCompanionSnapshot, type CompanionSnapshotInput } from "../../src/companion/companion_snapshot";
+import { buildCompanionSnapshot, restingSnapshotInput, type CompanionSnapshotInput } from "../../src/companion/companion_snapshot";
 import { withLocalSetupState } from "../../src/companion/local_setup_state";
 import { buildTrayStatus } from "../../src/companion/tray_status";
 import { idleDictationValues } from "../../src/companion/use_companion_link";
 import { loadTextsFor } from "../../src/texts/display_languages";
 import { en } from "../../src/texts/texts_en";
 
-const base: CompanionSnapshotInput = {
-  enabled: true,
-  displayMode: "card",
-  avatar: "dog",
-  phase: "idle",
-  hotkey: "Ctrl+Shift+Space",
-  liveText: "",
-  statusMessage: "",
-  pasteStatus: "",
-  language: "en",
-};
+const base: CompanionSnapshotInput = restingSnapshotInput;
 const build = (patch: Partial<CompanionSnapshotInput>) => buildCompanionSnapshot({ ...base, ...patch });
 const pick = (s: ReturnType<typeof build>) => ({ title: s.title, detail: s.detail, summary: s.summary });
 
