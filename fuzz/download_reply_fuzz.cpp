@@ -3,7 +3,6 @@
 // completed download is the catalogue's file and no partial file grows beyond the catalogue's size.
 // Redirects are kept on the loopback server: a Location that leaves it is rewritten.
 #include <atomic>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,18 +18,7 @@ namespace fs = std::filesystem;
 
 // A Location header may only name a path on this server.
 std::string keep_redirects_local(std::string reply) {
-  std::size_t at = 0;
-  while ((at = reply.find('\n', at)) != std::string::npos) {
-    ++at;
-    static const std::string name = "location:";
-    bool is_location = reply.size() - at >= name.size();
-    for (std::size_t i = 0; is_location && i < name.size(); ++i)
-      is_location = std::tolower(static_cast<unsigned char>(reply[at + i])) == name[i];
-    if (!is_location) continue;
-    std::size_t end = reply.find('\n', at);
-    reply.replace(at, (end == std::string::npos ? reply.size() : end) - at, "Location: /u/ggml-tiny.bin\r");
-  }
-  return reply;
+  return fuzzing::aim_locations(std::move(reply), "/u/ggml-tiny.bin");
 }
 
 struct Harness {

@@ -4,7 +4,6 @@
 // never keeps more body than its limit, nor any body when it wants none; the relay never follows
 // a redirect to another origin (a Location may point at a second loopback server on another port,
 // which must never be asked), and what it relays has a real status.
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,19 +29,8 @@ struct Harness {
 
 // Every Location header points either at a path of the same server or at the other origin.
 std::string aim_redirects(std::string reply, const Harness& h, bool away) {
-  std::size_t at = 0;
-  while ((at = reply.find('\n', at)) != std::string::npos) {
-    ++at;
-    static const std::string name = "location:";
-    bool is_location = reply.size() - at >= name.size();
-    for (std::size_t i = 0; is_location && i < name.size(); ++i)
-      is_location = std::tolower(static_cast<unsigned char>(reply[at + i])) == name[i];
-    if (!is_location) continue;
-    std::size_t end = reply.find('\n', at);
-    const std::string target = away ? h.elsewhere.url("/v1/nimbra/transcribe") : "/moved/v1/nimbra/transcribe";
-    reply.replace(at, (end == std::string::npos ? reply.size() : end) - at, "Location: " + target + "\r");
-  }
-  return reply;
+  return fuzzing::aim_locations(std::move(reply),
+                                away ? h.elsewhere.url("/v1/nimbra/transcribe") : "/moved/v1/nimbra/transcribe");
 }
 
 void read_with_client(Harness& h, std::uint8_t mode, const std::string& reply) {

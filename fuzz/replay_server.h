@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -65,5 +66,22 @@ class ReplayServer {
   std::string reply_;
   std::atomic<int> connections_{0};
 };
+
+// The reply with every Location header's value replaced by `target`, so a fuzzed redirect only
+// leads where the target says.
+inline std::string aim_locations(std::string reply, const std::string& target) {
+  static const std::string name = "location:";
+  std::size_t at = 0;
+  while ((at = reply.find('\n', at)) != std::string::npos) {
+    ++at;
+    bool is_location = reply.size() - at >= name.size();
+    for (std::size_t i = 0; is_location && i < name.size(); ++i)
+      is_location = std::tolower(static_cast<unsigned char>(reply[at + i])) == name[i];
+    if (!is_location) continue;
+    std::size_t end = reply.find('\n', at);
+    reply.replace(at, (end == std::string::npos ? reply.size() : end) - at, "Location: " + target + "\r");
+  }
+  return reply;
+}
 
 }  // namespace fuzzing
