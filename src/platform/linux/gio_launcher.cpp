@@ -54,13 +54,18 @@ util::Status spawn_detached(std::vector<std::string> argv) {
   return {};
 }
 
+using LaunchContext = std::unique_ptr<GAppLaunchContext, decltype(&g_object_unref)>;
+
+// What GIO starts gets our environment without the variables the program set for its own toolkit.
+LaunchContext launch_context() {
+  LaunchContext context(g_app_launch_context_new(), g_object_unref);
+  for (const auto& name : toolkit_variables_set_here()) g_app_launch_context_unsetenv(context.get(), name.c_str());
+  return context;
+}
+
 util::Status launch_uri(const std::string& uri) {
-  GAppLaunchContext* context = g_app_launch_context_new();
-  for (const auto& name : toolkit_variables_set_here()) g_app_launch_context_unsetenv(context, name.c_str());
   GError* error = nullptr;
-  const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), context, &error);
-  g_object_unref(context);
-  if (launched) return {};
+  if (g_app_info_launch_default_for_uri(uri.c_str(), launch_context().get(), &error)) return {};
   ErrorPtr owned(error);
   std::string text = error_text(error);
   std::string xdg_open = found_program("xdg-open");
@@ -98,7 +103,7 @@ util::Status GioLauncher::open_folder(const std::filesystem::path& folder) {
   std::unique_ptr<GFile, decltype(&g_object_unref)> file(g_file_new_for_path(folder.c_str()), g_object_unref);
   GList files{file.get(), nullptr, nullptr};
   GError* error = nullptr;
-  if (g_app_info_launch(handler.get(), &files, nullptr, &error)) return {};
+  if (g_app_info_launch(handler.get(), &files, launch_context().get(), &error)) return {};
   ErrorPtr owned(error);
   return util::error(error_text(error));
 }
