@@ -39,11 +39,13 @@ MIN_BARS_MOVED = 4
 
 
 def bars_moved_by_speech(events):
-    """Median, over the level events with sound in them (some band above 0.2, 40 dB below full
-    scale: not the silence before and after the phrase), of the bars drawn 8 px or taller."""
+    """The upper quartile, over the level events with sound in them (some band above 0.2, 40 dB below
+    full scale: not the silence before and after the phrase), of the bars drawn 8 px or taller. Not
+    the median: on a busy machine the capture's blocks grow, and many then span a pause between
+    words as well as speech."""
     heights = [[round(4 + min(1.0, band) * 16) for band in bands] for bands in events if max(bands) > 0.2]
     counts = sorted(sum(1 for h in bars if h >= 8) for bars in heights)
-    return counts[len(counts) // 2] if counts else 0
+    return counts[len(counts) * 3 // 4] if counts else 0
 
 
 def read_wav(data):
@@ -170,7 +172,7 @@ def check(answers, events, reference):
     moved = bars_moved_by_speech([json.loads(e.split(" ", 3)[3])["bands"] for e in levels])
     if moved < MIN_BARS_MOVED:
         raise Failure("ordinary speech lifts only %d of the companion's 7 level bars to twice their height at silence "
-                      "(median over the level events with sound)" % moved)
+                      "(upper quartile over the level events with sound)" % moved)
     print("recorded %d ms, %.1f dBFS, envelope r=%.3f at %d ms, sample r=%.3f, %d level events, %d of 7 bars moved"
           % (result["durationMs"], level, env_corr, lag * 10, fine_corr, len(levels), moved))
 
