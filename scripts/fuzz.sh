@@ -20,8 +20,12 @@ declare -A ci_runs=(
   [transcription_audio]=30000
 )
 
+# The web interface the main build packed already is packed again rather than built a second time.
+ui=()
+main_ui=${PARLUNE_BUILD_DIR:-$root/build}/ui-dist
+[ -f "$main_ui/index.html" ] && ui=(-DPARLUNE_UI_PREBUILT="$main_ui")
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DPARLUNE_FUZZ=ON -DPARLUNE_TESTS=OFF \
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DPARLUNE_FUZZ=ON -DPARLUNE_TESTS=OFF "${ui[@]}" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" >/dev/null
 cmake --build "$build" --target parlune-fuzz -j "${PARLUNE_JOBS:-$(nproc)}"
