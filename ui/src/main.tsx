@@ -2,8 +2,8 @@
 // anything is drawn so the style sheet can key on it; so is the main window's stored appearance, or
 // its first frame would be drawn in the other theme and drawn again. The desktop's interface font is
 // set on the root first too. Where the page carries the main window's first view as markup for the
-// stored settings, that markup goes into the root and the shell is told at once, so the window shows
-// before the interface's script has even loaded; the script is loaded once that frame is painted
+// stored settings, that markup goes into the root (inert) and the shell is told at once, so the window
+// shows before the interface's script has even loaded; the script is loaded once that frame is painted
 // and takes the markup over. Otherwise the interface renders first and reports then.
 import { applyDesktopFont, handedDesktopFont } from "./app/desktop_font";
 import { firstFramePainted, reportFirstFrame } from "./app/first_frame";
@@ -32,6 +32,9 @@ if (settings) document.body.setAttribute("data-appearance", settings.appearanceM
 
 const template = root && settings ? fittingTemplate(pageTemplates(document), settings) : undefined;
 if (root && template) {
+  // The markup has no handlers until the interface takes it over; till then it is inert, so no
+  // click and no assistive tool can press a control that would not answer.
+  root.setAttribute("inert", "");
   root.replaceChildren(template.markup());
   performance.mark("parlune-page:first-view-placed");
 }

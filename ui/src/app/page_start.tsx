@@ -24,6 +24,7 @@ export interface PageStart {
 function start({ label, root, settings, placed }: PageStart): void {
   const view = label === "companion" ? <CompanionWindow /> : <AppRoot initialSettings={settings} />;
   if (root) (placed ? hydrate : render)(view, root);
+  if (root && placed) root.removeAttribute("inert");
   performance.mark("parlune-page:interface-started");
   if (!placed) {
     if (root && settings) rememberFit(pageTemplates(document), settings, root.innerHTML);

@@ -1,6 +1,7 @@
 // The main window's first views as built into the page: the page start places the markup of the
 // fitting view before the interface's script runs, and the interface takes it over without changing
-// a node (no mismatch, nothing drawn again); and the markup is what the interface draws itself when
+// a node (no mismatch, nothing drawn again); the placed markup takes no input until then (its
+// controls have no handlers yet); and the markup is what the interface draws itself when
 // the page carries no such markup.
 
 const settingsKey = "parlune-settings-v4";
@@ -16,6 +17,7 @@ function watchFirstView() {
     const root = document.getElementById("root");
     if (name === "parlune-page:first-view-placed") {
       seen.placed = true;
+      seen.inertWhilePlaced = root.inert;
       observer = new MutationObserver(() => {});
       observer.observe(root, { subtree: true, childList: true, attributes: true, characterData: true });
       const walker = document.createTreeWalker(root);
@@ -23,7 +25,10 @@ function watchFirstView() {
     }
     if (name === "parlune-page:interface-started") {
       seen.markup = root.innerHTML;
-      seen.changes = observer ? observer.takeRecords().map((r) => `${r.type} of ${r.target.nodeName}`) : [];
+      seen.inertOnceStarted = root.inert;
+      // The root's own inert flag is lifted at the take-over; nothing else may change.
+      const handover = (r) => r.target === root && r.attributeName === "inert";
+      seen.changes = observer ? observer.takeRecords().filter((r) => !handover(r)).map((r) => `${r.type} of ${r.target.nodeName}`) : [];
       seen.replaced = nodes.filter((node) => !node.isConnected).length;
       seen.nodes = nodes.length;
     }
@@ -66,6 +71,7 @@ export async function firstViewPageTests({ browser, origin, check, expectEqual }
     await check(`first view: ${view.name} is placed from the page and taken over unchanged`, async () => {
       const taken = await firstViewOf(browser, origin, view.stored);
       expectEqual(taken.placed, true, "markup placed before the interface started");
+      expectEqual([taken.inertWhilePlaced, taken.inertOnceStarted], [true, false], "the root inert while placed, then live");
       if (!taken.markup.includes(view.selector)) throw new Error(`another view was placed: ${taken.markup.slice(0, 200)}`);
       if (!taken.templates.includes(taken.markup)) throw new Error("the root no longer holds the page's markup");
       expectEqual(taken.changes, [], "changes while the interface took the markup over");
@@ -74,6 +80,7 @@ export async function firstViewPageTests({ browser, origin, check, expectEqual }
 
       const drawn = await firstViewOf(browser, origin, view.stored, { withoutMarkup: true });
       expectEqual(drawn.placed, undefined, "nothing placed without the page's markup");
+      expectEqual(drawn.inertOnceStarted, false, "the root inert without the page's markup");
       expectEqual(drawn.markup, taken.markup, "the interface's own first render");
     });
   }
