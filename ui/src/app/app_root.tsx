@@ -236,6 +236,12 @@ export function AppRoot({ initialSettings }: { initialSettings?: AppSettings }) 
     main.show().catch(() => {});
     main.setFocus().catch(() => {});
   }, [setupDone]);
+  // The companion shows while the wizard runs: it reads the engine status too, so that it never calls
+  // a local engine without a model ready.
+  useEffect(() => {
+    if (setupDone) return;
+    commands.quirenStatus().then((s) => mounted.current && setEngineStatus(s), () => {});
+  }, []);
   useEffect(() => {
     if (!setupDone || mode.transcriptionMode !== "local") return;
     void refresh();
@@ -278,6 +284,7 @@ export function AppRoot({ initialSettings }: { initialSettings?: AppSettings }) 
     changeSettings: change,
     dictation,
     localEngine,
+    setupDone,
     texts,
     status: dictation.statusMessage,
     setStatus: setStatusMessage,

@@ -1,8 +1,9 @@
 // The main page's three ways of getting a snapshot onto the screen (the controller's push, the
 // reaction to state changes, the mascot's show), ordered by one generation counter: every attempt
 // takes a number first and stops at its next asynchronous step when a newer attempt has started, so
-// an older snapshot never overwrites a newer one. The overlay is placed once per page lifetime, and
-// a snapshot is sent only when what the overlay shows differs from the last one sent.
+// an older snapshot never overwrites a newer one. The overlay is placed once per page lifetime (once
+// more when the setup wizard gives way to the shell), and a snapshot is sent only when what the
+// overlay shows differs from the last one sent.
 import { placeCompanionWindow, type PlacementHost, type Point } from "./companion_placement";
 import type { CompanionSnapshot } from "./companion_snapshot";
 
@@ -77,6 +78,14 @@ export class CompanionDelivery {
     } catch (error) {
       return failureText(error, "Unable to show floating companion.");
     }
+  }
+
+  // The main window's top bar appears when the setup wizard ends: a default place chosen beside the
+  // wizard is chosen again against the shell, and a place the user dragged the overlay to is kept.
+  async placeAgain(): Promise<void> {
+    if (!this.host.isDesktop() || !this.placed || this.host.savedPosition()) return;
+    const win = await this.host.findWindow();
+    if (win) await placeCompanionWindow(win, null);
   }
 
   private async deliver(g: number, win: CompanionWindowOps, snapshot: CompanionSnapshot): Promise<void> {

@@ -45,6 +45,8 @@ export interface CompanionLinkOptions {
   dictation: CompanionDictationValues;
   // What the engine status says; idle in Local mode without a runnable engine shows setup needed.
   localEngine: LocalEngineLine;
+  // False while the setup wizard shows in the main window.
+  setupDone: boolean;
   texts: Texts;
   status: string;
   setStatus(text: string): void;
@@ -125,6 +127,10 @@ export function useCompanionLink(o: CompanionLinkOptions): CompanionLink {
       live = false;
     };
   }, [delivery, JSON.stringify(snapshot), hidden, o.settings.companionPosition?.x, o.settings.companionPosition?.y]);
+
+  useEffect(() => {
+    if (o.setupDone) void delivery.placeAgain().catch(() => {});
+  }, [delivery, o.setupDone]);
 
   const { transcriptionMode, nimbraLocked } = o.settings;
   useEffect(() => {

@@ -79,7 +79,7 @@ describe("first placement", () => {
   });
 });
 
-function fakeShell() {
+function fakeShell(main: () => MainWindowPlace | null = () => null, saved: () => { x: number; y: number } | null = () => null) {
   const log: string[] = [];
   const gates: Array<() => void> = [];
   let hold = false;
@@ -94,13 +94,14 @@ function fakeShell() {
     setPosition: async (x, y) => void log.push(`move ${x},${y}`),
     workAreas: async () => [left],
     primaryWorkArea: async () => left,
+    mainWindow: async () => main(),
   };
   const emitted: string[] = [];
   const delivery = new CompanionDelivery({
     isDesktop: () => true,
     findWindow: async () => win,
     emit: async (s) => void emitted.push(s.title),
-    savedPosition: () => null,
+    savedPosition: saved,
   });
   return { delivery, log, emitted, holdShows: (h: boolean) => (hold = h), release: () => gates.splice(0).forEach((g) => g()) };
 }
@@ -117,6 +118,27 @@ describe("CompanionDelivery", () => {
     await shell.delivery.push(snap("processing"));
     expect(shell.log.filter((l) => l.startsWith("move"))).toEqual(["move 1596,64"]);
     expect(shell.emitted).toEqual(["Listening", "Transcribing"]);
+  });
+
+  it("places again when the wizard gives way to the shell's top bar, but never over a dragged place", async () => {
+    // The main window fills the work area, so only its top bar can be kept clear.
+    const frame: Area = { x: 0, y: 40, width: 1920, height: 1040 };
+    let topBar: Area = { ...frame, height: 40 };
+    const shell = fakeShell(() => ({ frame, topBar }));
+    await shell.delivery.placeAgain();
+    expect(shell.log).toEqual([]);
+    await shell.delivery.push(snap("idle"));
+    topBar = { ...frame, height: 160 };
+    await shell.delivery.placeAgain();
+    const moves = shell.log.filter((l) => l.startsWith("move")).map((l) => l.slice(5).split(",").map(Number));
+    expect(moves).toHaveLength(2);
+    const [x, y] = moves[1];
+    expect(intersects({ x, y }, card, topBar)).toBe(false);
+
+    const dragged = fakeShell(() => ({ frame, topBar }), () => ({ x: 100, y: 500 }));
+    await dragged.delivery.push(snap("idle"));
+    await dragged.delivery.placeAgain();
+    expect(dragged.log.filter((l) => l.startsWith("move"))).toEqual(["move 100,500"]);
   });
 
   it("lets only the later of two quick pushes reach the overlay", async () => {
