@@ -28,7 +28,8 @@ struct Diagnostics : ::testing::Test {
     t.update_host = update.host();
     t.webapp_host = webapp.host();
     t.api_host = api.host();
-    t.timeout = std::chrono::milliseconds(700);
+    // Long enough for a loaded machine: only the test of the time limit waits for it.
+    t.timeout = std::chrono::seconds(10);
     return t;
   }
   void serve(Reply manifest, Reply health, Reply api_health) {
@@ -97,7 +98,9 @@ TEST_F(Diagnostics, StalledManifestBodyIsABadReplyAndHealthNeedsNoBody) {
   Reply stalled{"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n{\"version\":", true};
   Reply stalled_health{"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", true};
   serve(stalled, stalled_health, stalled_health);
-  auto report = run();
+  auto t = targets();
+  t.timeout = std::chrono::seconds(2);  // the stalled bodies end only at the limit
+  auto report = run(t);
   EXPECT_EQ(report.items[0].message, "Parlune reached the update server, but the reply did not look right.");
   EXPECT_EQ(report.items[1].status, "ok");
   EXPECT_EQ(report.items[2].status, "ok");
@@ -109,6 +112,7 @@ TEST_F(Diagnostics, SilentListenerTimesOut) {
   silent.start_silent();
   auto t = targets();
   t.update_host = t.webapp_host = t.api_host = silent.host();
+  t.timeout = std::chrono::milliseconds(700);
   auto report = run(t);
   for (const auto& item : report.items) {
     EXPECT_EQ(item.message, "No answer before the check timed out. This network may be blocking Parlune.");
