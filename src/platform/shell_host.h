@@ -27,6 +27,9 @@ struct ShellHooks {
   std::function<bool(platform::CommandCall)> invoke;
   // Arguments and working folder of a second launch, delivered on the main thread.
   std::function<void(std::vector<std::string> args, std::string cwd)> second_instance;
+  // A window's page was allowed to listen for an event, on the main thread: the place to send that
+  // page what it missed while it loaded.
+  std::function<void(const std::string& label, const std::string& event)> page_listens;
 };
 
 class ShellHost : public Desktop {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "capture/native_recorder.h"
@@ -33,6 +35,12 @@ struct CompanionHitState {
   std::atomic<bool> solid{false};  // kept beside the lock, not under it
 };
 
+struct UpdateAnnouncement {
+  // The payload of the newest "parlune://update-available", until a later check finds the program
+  // up to date; for a page that starts listening after it was sent.
+  util::PoisonLock<std::optional<std::string>> payload;
+};
+
 // Constructed member by member in this order; creating the recorder state starts its worker over
 // `audio`, the microphone service.
 struct SharedState {
@@ -43,6 +51,7 @@ struct SharedState {
   std::unique_ptr<capture::NativeRecorderState> recorder;
   CompanionHitState companion_hits;
   engine::ModelDownloadRegistry downloads;
+  UpdateAnnouncement update_announcement;
 };
 
 }  // namespace shell

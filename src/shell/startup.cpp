@@ -16,6 +16,7 @@
 #include "platform/clipboard.h"
 #include "shell/invoke_handler.h"
 #include "shell/restart_marker.h"
+#include "shell/updater.h"
 #include "shell/windows.h"
 
 namespace shell {
@@ -129,6 +130,7 @@ RunEnd run(platform::ShellHost& host, platform::Services services, const ConfigO
       [&app](const std::string& label) { return on_window_event_close_requested(app, label); },
       [&app](platform::CommandCall call) { return invoke_handler(app, std::move(call)); },
       [&app](std::vector<std::string> args, std::string cwd) { on_second_instance(app, args, cwd); },
+      [&app](const std::string& label, const std::string& event) { on_page_listens(app, label, event); },
   };
   if (auto built = host.build(*context, std::move(hooks)); !built) {
     std::fprintf(stderr, "fatal: error while running Parlune: %s\n", built.error().c_str());

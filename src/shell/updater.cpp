@@ -89,12 +89,24 @@ records::UpdateCheckResult check_for_update(const App& app) {
   if (!updater) return {UpdateCheckKind::failed, std::nullopt, "Updater plugin unavailable: " + updater.error()};
   auto found = updater->check();
   if (!found) return {UpdateCheckKind::failed, std::nullopt, "Update check failed: " + found.error()};
-  if (!*found) return {UpdateCheckKind::up_to_date, std::nullopt, std::nullopt};
+  if (!*found) {
+    if (auto known = app.state().update_announcement.payload.lock()) (*known)->reset();
+    return {UpdateCheckKind::up_to_date, std::nullopt, std::nullopt};
+  }
   const auto& update = **found;
   records::UpdateInfo info{update.version, update.current_version, format_pub_date(update.date),
                            update.notes.value_or("")};
-  app.emit_all("parlune://update-available", records::serialize_update_info(info));
+  std::string payload = records::serialize_update_info(info);
+  if (auto known = app.state().update_announcement.payload.lock()) **known = payload;
+  app.emit_all(kUpdateAvailableEvent, payload);
   return {UpdateCheckKind::available, std::move(info), std::nullopt};
+}
+
+void on_page_listens(const App& app, const std::string& label, std::string_view event) {
+  if (event != kUpdateAvailableEvent) return;
+  std::optional<std::string> payload;
+  if (auto known = app.state().update_announcement.payload.lock()) payload = **known;
+  if (payload) app.emit_to(label, kUpdateAvailableEvent, *payload);
 }
 
 void update_check_loop(const App& app, std::chrono::seconds first_delay, std::chrono::milliseconds period,

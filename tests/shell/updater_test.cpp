@@ -168,6 +168,29 @@ TEST_F(Updates, NewerVersionIsAnnouncedBeforeTheAnswer) {
   EXPECT_EQ(events[0].payload, info);
 }
 
+// The first scheduled check can come before a slow start has loaded the page: a page that starts
+// listening afterwards hears of the update then, as long as no later check found the program up to date.
+TEST_F(Updates, APageThatListensAfterTheAnnouncementHearsOfIt) {
+  serve(manifest("0.3.58", keys.sign(package)), http_reply(200, "OK", package));
+  const std::string event = "parlune://update-available";
+  shell::on_page_listens(f.app, "main", event);
+  EXPECT_TRUE(f.desktop.events().empty()) << "told of an update before any check";
+
+  ASSERT_EQ(shell::check_for_update(f.app).kind, records::UpdateCheckKind::available);
+  shell::on_page_listens(f.app, "main", "quiren-download-progress");
+  shell::on_page_listens(f.app, "main", event);
+  auto events = f.desktop.events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].event, event);
+  EXPECT_EQ(events[1].target, "main") << "only the page that listens now";
+  EXPECT_EQ(events[1].payload, events[0].payload);
+
+  f.context.identity.version = "0.4.0";  // the offered version is no longer newer
+  ASSERT_EQ(shell::check_for_update(f.app).kind, records::UpdateCheckKind::up_to_date);
+  shell::on_page_listens(f.app, "main", event);
+  EXPECT_EQ(f.desktop.events().size(), 2u) << "told of an update the last check no longer found";
+}
+
 TEST_F(Updates, ManifestWithoutNotesOrDateGivesEmptyTexts) {
   serve(manifest("1.0.0", keys.sign(package)), http_reply(200, "OK", package));
   auto result = shell::check_for_update(f.app);

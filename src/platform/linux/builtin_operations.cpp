@@ -345,6 +345,7 @@ util::Result<std::string> BuiltinOperations::run(const std::string& caller, cons
     auto event = text_arg(args, "event");
     if (!event) return util::error(event.error());
     if (!valid_event_name(*event)) return util::error("Invalid event name: " + shown_id(*event));
+    if (name == "event:listen" && hooks_.listening) hooks_.listening(caller, *event);
     if (name == "event:listen" || name == "event:unlisten") return std::string("null");
     // Moves and shortcut presses come from the shell alone; a page cannot fake them.
     if (event->rfind("shell://", 0) == 0) return util::error("Events named " + *event + " are sent by the shell only.");

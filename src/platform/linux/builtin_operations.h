@@ -29,6 +29,8 @@ class BuiltinOperations {
     std::function<bool(std::string_view event, std::string_view target, std::string_view payload_json)> emit;
     // The links the application was last opened with (by its own launch or a later one).
     std::function<std::vector<std::string>()> current_deep_links;
+    // A window's page may now listen for an event; called before the page hears the answer.
+    std::function<void(const std::string& label, const std::string& event)> listening;
   };
 
   BuiltinOperations(const config::AppContext& context, Hooks hooks);

@@ -163,7 +163,10 @@ struct GtkShellHost::Impl {
         context, BuiltinOperations::Hooks{[this](std::string_view label) { return find(label); },
                                           [this](std::string_view event, std::string_view target,
                                                  std::string_view payload) { return deliver(event, target, payload); },
-                                          [this] { return deep_links; }});
+                                          [this] { return deep_links; },
+                                          [this](const std::string& label, const std::string& event) {
+                                            if (hooks.page_listens) hooks.page_listens(label, event);
+                                          }});
     create_windows();
     util::Status status = util::error("the set-up hook is missing");
     try {

@@ -70,8 +70,11 @@ export function invokeCommand<T = unknown>(name: string, args: Record<string, un
   });
 }
 
-// Subscribes after the shell has allowed it; `target` narrows delivery to events sent to one window
-// (only events for this window reach its page anyway, so any other target hears nothing).
+// Subscribes, and asks the shell to allow it; a refusal ends the subscription and is the promise's
+// error. The handler is registered before the shell is asked, because the shell answers a new
+// listener by sending what it already announced (an update found before this page listened).
+// `target` narrows delivery to events sent to one window (only events for this window reach its
+// page anyway, so any other target hears nothing).
 export async function listenEvent<T = unknown>(
   event: string,
   handler: (envelope: EventEnvelope<T>) => void,
@@ -79,9 +82,15 @@ export async function listenEvent<T = unknown>(
 ): Promise<Unsubscribe> {
   const listen = shellWindow()?.__parlune_listen;
   if (typeof listen !== "function") return () => {};
-  await invokeCommand("event:listen", { event });
-  if (target !== undefined && target !== currentWindowLabel()) return () => {};
-  return listen(event, handler as (envelope: EventEnvelope) => void);
+  const heard = target === undefined || target === currentWindowLabel();
+  const unsubscribe = heard ? listen(event, handler as (envelope: EventEnvelope) => void) : () => {};
+  try {
+    await invokeCommand("event:listen", { event });
+  } catch (error) {
+    unsubscribe();
+    throw error;
+  }
+  return unsubscribe;
 }
 
 export function emitEvent(event: string, payload?: unknown): Promise<void> {
