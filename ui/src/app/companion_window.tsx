@@ -2,7 +2,7 @@
 // sizes its own window, reports its clickable shapes, and turns presses into drags or the menu. It
 // keeps no settings and no dictation state; its requests go to the main window as events.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
-import { listenEvent, type Unsubscribe } from "../bridge/native_bridge";
+import { emitEventTo, listenEvent, type Unsubscribe } from "../bridge/native_bridge";
 import { CardLayout } from "../companion/card_layout";
 import { CompanionMenu } from "../companion/companion_menu";
 import { buildCompanionSnapshot, restingSnapshotInput, type CompanionSnapshot } from "../companion/companion_snapshot";
@@ -76,8 +76,11 @@ export function CompanionWindow() {
     const up = () => gestures.pointerUpAnywhere();
     window.addEventListener("pointerup", up);
     window.addEventListener("pointercancel", up);
+    const snapshots = listenEvent<CompanionSnapshot>("companion-state", (e) => setSnapshot(e.payload));
+    // A snapshot the main page sent before this page listened was lost: it sends its last one again.
+    snapshots.then(() => emitEventTo("main", "companion-ready", {})).catch(() => {});
     const stop = subscribeAll([
-      listenEvent<CompanionSnapshot>("companion-state", (e) => setSnapshot(e.payload)),
+      snapshots,
       listenEvent<{ bands?: number[] }>("companion-audio-levels", (e) => {
         const next = e.payload?.bands;
         if (Array.isArray(next) && next.length > 0) setBands(next);

@@ -228,14 +228,12 @@ async function armCompanionWalk(): Promise<void> {
     await emitEventTo("companion", "companion-state", snapshotAt(at));
     log(`companion-walk ${how} ${snapshotAt(at).phase}`);
   };
+  // The reloaded page says when it listens for snapshots; one sent before then would be lost.
   const reloaded = async () => {
-    let answered = false;
-    const stop = await listenEvent("selftest-pong", () => (answered = true));
+    let ready = false;
+    const stop = await listenEvent("companion-ready", () => (ready = true));
     await emitEventTo("companion", "selftest-reload", {});
-    for (let attempt = 0; attempt < 120 && !answered; attempt++) {
-      await pause(250);
-      await emitEventTo("companion", "selftest-ping", { attempt }).catch(() => {});
-    }
+    for (let attempt = 0; attempt < 120 && !ready; attempt++) await pause(250);
     stop();
   };
   const onPress = (run: () => Promise<void>) => (event: { state: string }) => {

@@ -3,7 +3,9 @@
 // takes a number first and stops at its next asynchronous step when a newer attempt has started, so
 // an older snapshot never overwrites a newer one. The overlay is placed once per page lifetime (once
 // more when the setup wizard gives way to the shell), and a snapshot is sent only when what the
-// overlay shows differs from the last one sent.
+// overlay shows differs from the last one sent. An event reaches only listeners that are registered
+// already, and the overlay's page starts after the main page: when the overlay reports that it
+// listens, the last snapshot is sent again, in case it came too early.
 import { placeCompanionWindow, type PlacementHost, type Point } from "./companion_placement";
 import type { CompanionSnapshot } from "./companion_snapshot";
 
@@ -33,6 +35,7 @@ export class CompanionDelivery {
   private generation = 0;
   private placed = false;
   private lastSent: string | null = null;
+  private lastSnapshot: CompanionSnapshot | null = null;
   // Set while sends fail: a refusal is written to the trace once, not at every later attempt.
   private refusalReported = false;
 
@@ -88,6 +91,13 @@ export class CompanionDelivery {
     if (win) await placeCompanionWindow(win, null);
   }
 
+  // The overlay's page has started (or started again) and listens now.
+  async overlayReady(): Promise<void> {
+    const snapshot = this.lastSnapshot;
+    if (!this.host.isDesktop() || !snapshot || this.lastSent === null) return;
+    await this.host.emit(snapshot).catch(() => {});
+  }
+
   private async deliver(g: number, win: CompanionWindowOps, snapshot: CompanionSnapshot): Promise<void> {
     if (!this.placed) {
       await placeCompanionWindow(win, this.host.savedPosition());
@@ -99,6 +109,7 @@ export class CompanionDelivery {
     const key = visibleKey(snapshot);
     if (key === this.lastSent) return;
     this.lastSent = key;
+    this.lastSnapshot = snapshot;
     try {
       await this.host.emit(snapshot);
       this.refusalReported = false;

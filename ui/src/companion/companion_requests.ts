@@ -7,6 +7,8 @@ export const companionRequestEvents = [
   "companion-open-settings",
   "companion-show-main",
   "companion-position-changed",
+  // The overlay's page listens for snapshots now (at its start, and again after a reload).
+  "companion-ready",
 ] as const;
 
 export type CompanionRequestEvent = (typeof companionRequestEvents)[number];
@@ -18,6 +20,7 @@ export interface CompanionRequestActions {
   openSettings(): void;
   showMain(): void;
   savePosition(position: Point): void;
+  overlayReady(): void;
 }
 
 export function unwrapPayload(event: unknown): unknown {
@@ -43,6 +46,9 @@ export function handleCompanionRequest(name: CompanionRequestEvent, event: unkno
     case "companion-position-changed": {
       const position = positionFrom(unwrapPayload(event));
       if (position) actions.savePosition(position);
+      return;
     }
+    case "companion-ready":
+      return actions.overlayReady();
   }
 }

@@ -152,6 +152,7 @@ export function useCompanionLink(o: CompanionLinkOptions): CompanionLink {
       },
       showMain,
       savePosition: (companionPosition: { x: number; y: number }) => latest.current.changeSettings({ companionPosition }),
+      overlayReady: () => void delivery.overlayReady(),
     };
     const pending: Array<Promise<Unsubscribe>> = companionRequestEvents.map((name) =>
       listenEvent(name, (event) => handleCompanionRequest(name, event, actions)).catch(() => () => {}),

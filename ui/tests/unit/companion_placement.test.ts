@@ -199,6 +199,21 @@ describe("CompanionDelivery", () => {
     warn.mockRestore();
   });
 
+  it("sends the last snapshot again when the overlay's page starts listening, and nothing before the first", async () => {
+    const shell = fakeShell();
+    await shell.delivery.overlayReady();
+    expect(shell.emitted).toEqual([]);
+    await shell.delivery.sync(snap("idle"), false);
+    await shell.delivery.push(snap("recording"));
+    await shell.delivery.overlayReady();
+    expect(shell.emitted).toEqual(["Standing by", "Listening", "Listening"]);
+    // Switched off: the overlay is hidden, and a reloaded page gets nothing it would show.
+    const off = fakeShell();
+    await off.delivery.sync({ ...snap("idle"), enabled: false }, false);
+    await off.delivery.overlayReady();
+    expect(off.emitted).toEqual([]);
+  });
+
   it("does nothing in the web preview", async () => {
     let asked = false;
     const preview = new CompanionDelivery({ isDesktop: () => false, findWindow: async () => ((asked = true), null), emit: async () => {}, savedPosition: () => null });
@@ -216,6 +231,7 @@ describe("the overlay's requests", () => {
       openSettings: () => calls.push("settings"),
       showMain: () => calls.push("main"),
       savePosition: (p) => calls.push(p),
+      overlayReady: () => calls.push("ready"),
     };
     return { calls, actions };
   };
@@ -231,12 +247,13 @@ describe("the overlay's requests", () => {
     handleCompanionRequest("companion-position-changed", event, r.actions);
     expect(r.calls).toEqual(expected);
   });
-  it("routes the other three", () => {
+  it("routes the other four", () => {
     const r = record();
     handleCompanionRequest("companion-hide-requested", null, r.actions);
     handleCompanionRequest("companion-open-settings", {}, r.actions);
     handleCompanionRequest("companion-show-main", { payload: null }, r.actions);
-    expect(r.calls).toEqual(["hide", "settings", "main"]);
+    handleCompanionRequest("companion-ready", {}, r.actions);
+    expect(r.calls).toEqual(["hide", "settings", "main", "ready"]);
   });
 });
 
