@@ -326,7 +326,7 @@ util::Result<std::string> BuiltinOperations::run(const std::string& caller, cons
       auto y = number_arg(args, "y", -kMaxCoordinate, kMaxCoordinate);
       if (!x) return util::error(x.error());
       if (!y) return util::error(y.error());
-      gtk_window_move(gtk, static_cast<int>(std::lround(*x / scale)), static_cast<int>(std::lround(*y / scale)));
+      window->move(static_cast<int>(std::lround(*x / scale)), static_cast<int>(std::lround(*y / scale)));
       return std::string("null");
     }
     if (name == "window:start_dragging") {

@@ -245,6 +245,13 @@ void WebWindow::hide() {
 
 void WebWindow::present(bool focus) {
   gtk_widget_show(window_);
+  // A position given while the window was hidden is only a hint for its mapping, and the window
+  // manager may place a window shown again by its own rules instead (openbox does, now and then).
+  // Given again now that the window is mapped, it is a move, which the window manager carries out.
+  if (hidden_position_) {
+    gtk_window_move(GTK_WINDOW(window_), hidden_position_->first, hidden_position_->second);
+    hidden_position_.reset();
+  }
   if (focus) {
     gtk_window_present_with_time(GTK_WINDOW(window_), server_time(window_));
   } else {
@@ -274,6 +281,16 @@ void WebWindow::first_frame_ready() {
   show_pending_ = focus_pending_ = false;
 }
 
+void WebWindow::move(int x, int y) {
+  if (!window_) return;
+  gtk_window_move(GTK_WINDOW(window_), x, y);
+  if (gtk_widget_get_visible(window_)) {
+    hidden_position_.reset();
+  } else {
+    hidden_position_ = std::pair{x, y};
+  }
+}
+
 void WebWindow::unminimize() {
   if (window_) gtk_window_deiconify(GTK_WINDOW(window_));
 }
@@ -284,7 +301,7 @@ void WebWindow::focus() {
     focus_pending_ = true;  // presenting shows the window, so it waits for the page as well
     return;
   }
-  gtk_window_present_with_time(GTK_WINDOW(window_), server_time(window_));
+  present(true);
 }
 
 void WebWindow::load() {

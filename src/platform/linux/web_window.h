@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/app_context.h"
@@ -64,6 +65,8 @@ class WebWindow {
   void hide();
   void unminimize();
   void focus();
+  // Moves the window's frame to x, y (logical pixels); a hidden window goes there when shown.
+  void move(int x, int y);
   void run_script(const std::string& script);
   // Starts loading the application page, once.
   void load();
@@ -92,6 +95,8 @@ class WebWindow {
   bool first_frame_ = false;
   bool show_pending_ = false;
   bool focus_pending_ = false;
+  // Where the window was asked to go while hidden.
+  std::optional<std::pair<int, int>> hidden_position_;
 };
 
 }  // namespace platform::linux_backend
