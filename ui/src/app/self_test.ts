@@ -6,6 +6,7 @@ import { listenDownloadEvents } from "../models/download_event_spacing";
 import { downloadPayload } from "../models/download_progress";
 import { fetchCueBytes } from "../sounds/cue_player";
 import { buildCompanionSnapshot, type CompanionSnapshotInput } from "../companion/companion_snapshot";
+import { companionWindowSize, type DisplayMode } from "../companion/overlay_layout";
 import { firstFramePaintedAt } from "./first_frame";
 
 const log = (line: string) => console.log(`parlune-selftest ${line}`);
@@ -204,7 +205,8 @@ async function mainChecks(): Promise<void> {
 
 // A dictation's four looks of the overlay, each reached by a press of one shortcut (after the one
 // before it) or, by a press of another, directly: in a freshly loaded overlay page. The test
-// compares what the screen shows in both cases.
+// compares what the screen shows in both cases. A third shortcut switches between the card and the
+// pet and starts the walk again.
 const walkStates: Array<Partial<CompanionSnapshotInput>> = [
   { phase: "idle" },
   { phase: "recording", activeEngine: "local" },
@@ -215,14 +217,16 @@ const walkStates: Array<Partial<CompanionSnapshotInput>> = [
 async function armCompanionWalk(): Promise<void> {
   const companion = windowHandle("companion");
   let at = -1;
+  let mode: DisplayMode = "card";
   let busy = false;
   const snapshotAt = (i: number) =>
     buildCompanionSnapshot({
-      enabled: true, displayMode: "card", avatar: "dog", phase: "idle", hotkey: "Ctrl+Shift+Space",
+      enabled: true, displayMode: mode, avatar: "dog", phase: "idle", hotkey: "Ctrl+Shift+Space",
       liveText: "", statusMessage: "", pasteStatus: "", language: "en", ...walkStates[i],
     });
   const showState = async (how: string) => {
-    await companion.setSize(300, 104);
+    const { width, height } = companionWindowSize(mode, snapshotAt(at).phase, false);
+    await companion.setSize(width, height);
     await companion.setPosition(200, 200);
     await companion.show();
     await emitEventTo("companion", "companion-state", snapshotAt(at));
@@ -253,6 +257,14 @@ async function armCompanionWalk(): Promise<void> {
     onPress(async () => {
       await reloaded();
       await showState("direct");
+    }),
+  );
+  await globalShortcuts.register(
+    "CommandOrControl+Shift+F2",
+    onPress(async () => {
+      mode = mode === "card" ? "pet" : "card";
+      at = -1;
+      log(`companion-walk mode ${mode}`);
     }),
   );
   log("companion-walk armed");
