@@ -57,6 +57,23 @@ describe("rigs", () => {
     expect(crossings("dog")).toBeGreaterThanOrEqual(crossings("cat") * 2 - 1);
   });
 
+  it.each(["dog", "cat", "iris", "nova"])("lets the resting %s blink at every period although rest is drawn seldom", (id) => {
+    // The frames the overlay draws at rest: each after the delay the animator asks for.
+    const animator = new Animator(avatarById(id), "idle", 1);
+    const closed: number[] = [];
+    let time = 0;
+    for (let frame = 0; time < 30 && frame < 500; frame++) {
+      const delay = animator.nextFrameDelay();
+      // Never next to nothing: that frame would be the last one again.
+      expect(delay).toBeGreaterThanOrEqual(0.05);
+      time += delay;
+      if ((animator.step(delay).eyes?.sy ?? 1) < 0.6) closed.push(Math.floor(time / 5));
+    }
+    // Pets blink every 5.7 s, people every 5.9 s, the part rig every 5.3 s: each 5 s stretch but
+    // the first holds one blink at most, and five of the six hold one.
+    expect(new Set(closed).size).toBeGreaterThanOrEqual(5);
+  });
+
   it("scales every angle and offset by the energy", () => {
     const quiet = targetPose(avatarById("toto"), "thinking", 1, 0.35);
     const natural = targetPose(avatarById("toto"), "thinking", 1, 1);

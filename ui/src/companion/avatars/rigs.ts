@@ -30,9 +30,11 @@ export const motionEnergy: Record<string, number> = { quiet: 0.35, natural: 1, l
 const blinkPeriod: Record<RigKind, number> = { people: 5.9, pet: 5.7, part: 5.3 };
 const smoothingRate: Record<string, number> = { iris: 14, marcus: 19 };
 export const doneLength = 2.5;
-// How often the resting pose is redrawn, and a blink's frames, in seconds: measured, each redraw of
-// the overlay costs about 10 ms of processor time, so rest draws about two frames a second.
-export const restingStep = 1;
+// How often the resting pose is redrawn, and a blink's frames, in seconds. Measured in the overlay,
+// a redraw on its own costs 15-20 ms of processor time, most of it in the quarter second of display
+// frames the web view keeps ticking after each one; the blink's frames share one such run. With a
+// redraw every second the resting pet took 2.7 % of a core; every two seconds, 1.4 %.
+export const restingStep = 2;
 const blinkStep = 0.08;
 
 const TAU = Math.PI * 2;
@@ -248,7 +250,9 @@ export class Animator {
     if (!this.resting() || this.pixel) return 0;
     const period = blinkPeriod[this.def.rig];
     const untilBlink = period - 0.25 - (this.time % period);
-    if (untilBlink <= 0) return blinkStep;
+    // Closer than that, the wait would be next to nothing (a frame like the last, or a caller that
+    // steps by the delay stuck on the spot).
+    if (untilBlink < blinkStep) return blinkStep;
     return Math.min(restingStep, untilBlink);
   }
 
