@@ -6,7 +6,9 @@ animating, then with the overlay hidden.
     bench/companion_idle_cpu.py --program build/parlune [--seconds 30] [--avatar dog] [--motion natural]
 
 Runs the real program under a private Xvfb with openbox and xcompmgr, as the whole-program tests
-do. Prints one line per process and state, in percent of one core.
+do. Prints one line per process and state: percent of one core, and how often its threads woke up
+(voluntary context switches a second: each redraw of the overlay wakes several threads in both
+processes for a quarter second of display frames).
 """
 
 import argparse
@@ -22,8 +24,20 @@ from companion_overlay import first_run, geometry, overlay_env, visible_overlay,
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
+def wakeups(pid):
+    """Voluntary context switches so far, by thread (threads come and go)."""
+    counts = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                counts[task] = sum(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches"))
+        except OSError:
+            continue
+    return counts
+
+
 def group_times(pgid):
-    """CPU seconds (user + system) by process name for every process of the group."""
+    """CPU seconds (user + system) and wake-ups by process name for every process of the group."""
     times = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -38,7 +52,10 @@ def group_times(pgid):
         if int(fields[2]) != pgid:
             continue
         key = f"{name}[{entry}]"
-        times[key] = (int(fields[11]) + int(fields[12])) / TICKS
+        try:
+            times[key] = ((int(fields[11]) + int(fields[12])) / TICKS, wakeups(entry))
+        except OSError:
+            continue
     return times
 
 
@@ -50,9 +67,12 @@ def measure(pgid, seconds, label):
     elapsed = time.monotonic() - start
     total = 0.0
     for key in sorted(after):
-        used = after[key] - before.get(key, 0.0)
-        total += used
-        print(f"{label}: {key} {100 * used / elapsed:.2f} % of one core")
+        cpu, woken = after[key]
+        cpu_before, woken_before = before.get(key, (0.0, {}))
+        total += cpu - cpu_before
+        woke = sum(n - woken_before.get(task, 0) for task, n in woken.items())
+        print(f"{label}: {key} {100 * (cpu - cpu_before) / elapsed:.2f} % of one core, "
+              f"{woke / elapsed:.1f} wake-ups a second")
     print(f"{label}: whole program {100 * total / elapsed:.2f} % of one core over {elapsed:.0f} s")
 
 
@@ -73,8 +93,11 @@ def run(desktop, env, args):
     compositor = subprocess.Popen(["xcompmgr"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         first_run(args.program, env)
+        # Nimbra as the next engine, as in the overlay test: without a local model the pet would show
+        # the setup-needed bubble instead of resting.
         write_settings(env, {"companionEnabled": True, "companionDisplayMode": "pet",
-                             "companionAvatar": args.avatar, "companionMotion": args.motion})
+                             "companionAvatar": args.avatar, "companionMotion": args.motion,
+                             "transcriptionMode": "nimbra", "nimbraConsentAccepted": True})
         with Program([args.program, "--autostart"], env, "parlune") as program:
             overlay = visible_overlay(desktop)
             wait_until("the pet's size", lambda: geometry(desktop, overlay)[2:] == (120, 120))
