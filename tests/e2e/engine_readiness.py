@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Whole-program test: the interface says what the engine status says. On a fresh home with the
-engine program but no model, the workbench, the floating companion and the tier cards show that
-setup is needed (nothing reads "ready" or "Active", and no tier claims a speed it never measured);
+engine program but no model, the companion during the setup wizard, then the workbench, the
+companion and the tier cards show that setup is needed (nothing reads "ready" or "Active", and no
+tier claims a speed it never measured);
 after the canned tiny model is imported through the model manager, the workbench and the companion
 read ready.
 
@@ -60,6 +61,10 @@ def run(desktop, env, args):
         env = dict(bus.env(env), PARLUNE_WHISPER_CLI=args.engine)
         with start_loopback(args.program, config, env, root):
             wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))
+            companion_shows(env, SETUP)
+            if shows_text_in(env, COMPANION, "Standing by"):
+                raise Failure("during the setup wizard the companion stands by as if the engine were ready")
+            print("ok: while the setup wizard runs the companion says that setup is needed")
             complete_first_run(env)
 
             shown(env, "Engine setup needed")
