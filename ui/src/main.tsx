@@ -6,7 +6,7 @@
 // shows before the interface's script has even loaded; the script is loaded once that frame is painted
 // and takes the markup over. Otherwise the interface renders first and reports then.
 import { applyDesktopFont, handedDesktopFont } from "./app/desktop_font";
-import { firstFramePainted, reportFirstFrame } from "./app/first_frame";
+import { showFirstFrame } from "./app/first_frame";
 import { fittingTemplate, pageTemplates } from "./app/first_view_markup";
 import { logPageStart } from "./app/self_test_switch";
 import { currentWindowLabel } from "./bridge/native_bridge";
@@ -42,7 +42,7 @@ if (root && template) {
 async function boot(): Promise<void> {
   if (template) {
     logPageStart(label);
-    if (await reportFirstFrame(root)) await firstFramePainted();
+    await showFirstFrame(root);
   }
   const { startPage } = await import("./app/page_start");
   startPage({ label, root, settings, placed: Boolean(template) });

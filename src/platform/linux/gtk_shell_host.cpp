@@ -33,6 +33,9 @@ namespace platform::linux_backend {
 namespace {
 
 constexpr int kFatalExitCode = 101;
+// The other pages load once the first page has shown its first view, or this long after it loaded at
+// the latest (a page that failed, or a web process that ended, never reports).
+constexpr guint kOtherPagesLatestMs = 2000;
 
 void report_fatal(const std::string& text) { std::fprintf(stderr, "error while running Parlune: %s\n", text.c_str()); }
 
@@ -96,8 +99,11 @@ struct GtkShellHost::Impl {
   bool loop_running = false;
   bool exit_requested = false;
   gulong first_load_handler = 0;  // until the first window's page has loaded
+  guint other_pages_timer = 0;
+  bool other_pages_loaded = false;
 
   ~Impl() {
+    if (other_pages_timer) g_source_remove(other_pages_timer);
     windows.clear();
     instance.reset();
     downloads.reset();
@@ -132,6 +138,7 @@ struct GtkShellHost::Impl {
         std::lock_guard lock(labels_mutex);
         labels.erase(label);
       };
+      if (!first) handlers.first_view_shown = [this](const std::string&) { load_other_pages(); };
       WebKitSettings* settings = settings_for(definition);
       windows.push_back(std::make_unique<WebWindow>(definition, context.page_services, web_context, settings, first,
                                                     icon, std::move(handlers),
@@ -148,14 +155,34 @@ struct GtkShellHost::Impl {
   }
 
   // The windows share one web process, so a second page loading beside the first delays the first
-  // one's paint (measured: about a third of the time from navigation to main's first paint). Every
-  // window exists from the start; only the other pages wait until the first has loaded, or failed to.
+  // one's paint: its own start takes the web process's thread from the first page's style, layout
+  // and painting (measured: loaded as soon as the first page had, it made that window's first view
+  // reach the screen about 90 ms later). Every window exists from the start; only the other pages
+  // wait until the first page's first view is shown, or until it has loaded (or failed to) and some
+  // time has passed.
   static void on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_FINISHED) return;
     auto* self = static_cast<Impl*>(data);
     g_signal_handler_disconnect(view, self->first_load_handler);
     self->first_load_handler = 0;
-    for (auto& w : self->windows) w->load();
+    if (self->other_pages_loaded) return;
+    self->other_pages_timer = g_timeout_add(kOtherPagesLatestMs, G_SOURCE_FUNC((+[](gpointer data) -> gboolean {
+                                              auto* self = static_cast<Impl*>(data);
+                                              self->other_pages_timer = 0;
+                                              self->load_other_pages();
+                                              return G_SOURCE_REMOVE;
+                                            })),
+                                            self);
+  }
+
+  void load_other_pages() {
+    if (other_pages_loaded) return;
+    other_pages_loaded = true;
+    if (other_pages_timer) {
+      g_source_remove(other_pages_timer);
+      other_pages_timer = 0;
+    }
+    for (auto& w : windows) w->load();
   }
 
   void start() {

@@ -19,8 +19,9 @@ namespace {
 
 // The page's report that its first view is rendered and laid out (the page names it too). The reply
 // tells the page whether its window is shown for it now, so it knows to wait for that frame's
-// painting before it runs the rest of its script.
+// painting before it runs the rest of its script. Then it reports again, with kFirstViewShown.
 constexpr const char* kFirstFrameHandlerName = "parluneFirstFrame";
+constexpr std::string_view kFirstViewShown = "shown";
 // A page that has loaded but never reports is shown after this long all the same (a broken page:
 // a working one reports within a second even on a busy machine).
 constexpr guint kFirstFrameFallbackMs = 10000;
@@ -63,6 +64,14 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
 // An undecorated, always-on-top window kept out of the task bar is an overlay beside the user's work:
 // it must never take the focus from the application the user types into.
 bool is_overlay(const config::WindowDefinition& d) { return !d.decorations && d.always_on_top && d.skip_taskbar; }
+
+bool is_first_view_shown(JSCValue* value) {
+  if (!jsc_value_is_string(value)) return false;
+  gchar* text = jsc_value_to_string(value);
+  bool shown = text && text == kFirstViewShown;
+  g_free(text);
+  return shown;
+}
 
 guint32 server_time(GtkWidget* window) {
   guint32 now = gtk_get_current_event_time();
@@ -197,7 +206,9 @@ void WebWindow::connect_signals() {
           (+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) -> gboolean {
             auto* self = static_cast<WebWindow*>(data);
             bool shown_now = false;
-            if (self->on_app_origin() && !self->first_frame_) {
+            if (is_first_view_shown(value)) {
+              self->first_view_shown();
+            } else if (self->on_app_origin() && !self->first_frame_) {
               shown_now = self->show_pending_ || self->focus_pending_;
               self->first_frame_ready();
             }
@@ -219,6 +230,12 @@ void WebWindow::connect_signals() {
                                         return TRUE;
                                       })),
                                       this);
+}
+
+void WebWindow::first_view_shown() {
+  if (first_view_shown_ || !on_app_origin()) return;
+  first_view_shown_ = true;
+  if (handlers_.first_view_shown) handlers_.first_view_shown(label_);
 }
 
 bool WebWindow::on_app_origin() const { return view_ && is_app_origin(webkit_web_view_get_uri(view_)); }

@@ -26,6 +26,9 @@ struct WebWindowHandlers {
   std::function<void(WebWindow& window, JSCValue* value, WebKitScriptMessageReply* reply)> message;
   // The window is gone (closed or destroyed).
   std::function<void(const std::string& label)> destroyed;
+  // The page's first view is painted on the screen, or its window stays hidden for now: the rest of
+  // the page's start follows. Once per page.
+  std::function<void(const std::string& label)> first_view_shown;
 };
 
 struct WindowSize {
@@ -78,6 +81,7 @@ class WebWindow {
   void connect_signals();
   // The page's first view is ready to be shown (or the page will never report it).
   void first_frame_ready();
+  void first_view_shown();
   // Once loaded, a page that does not report its first view in time is shown anyway.
   void start_fallback();
   void present(bool focus);
@@ -93,6 +97,7 @@ class WebWindow {
   guint fallback_timer_ = 0;
   bool load_started_ = false;
   bool first_frame_ = false;
+  bool first_view_shown_ = false;
   bool show_pending_ = false;
   bool focus_pending_ = false;
   // Where the window was asked to go while hidden.

@@ -1,7 +1,9 @@
 // The shell keeps a window hidden until its page tells that its first view is in place, so the
 // window appears with that view rather than blank, and the shell's thread never waits on a web
 // process that is still running the page's script. Style and layout are done before the report,
-// while the window is still hidden, so that showing it costs only the painting.
+// while the window is still hidden, so that showing it costs only the painting. Once that frame is
+// painted (or the window stays hidden) the page says so again: the shell holds the other windows'
+// pages until then, as they would share the web process with this frame's style, layout and paint.
 
 interface FrameHandler {
   postMessage(message: string): Promise<unknown>;
@@ -15,22 +17,33 @@ export const firstFrameHandlerName = "parluneFirstFrame";
 // When the page's first frame was painted, in the page's milliseconds, once the page start knows it.
 export let firstFramePaintedAt: number | undefined;
 
-// Lays out `root` and tells the shell that the first view is ready; resolves to true when the shell
-// shows the window for it now, false when the window stays hidden (or there is no shell).
-export async function reportFirstFrame(root: Element | null): Promise<boolean> {
+// The second report's message; the first one's is empty.
+export const firstFrameShownMessage = "shown";
+
+function frameHandler(): FrameHandler | undefined {
+  return (window as unknown as FrameWindow).webkit?.messageHandlers?.[firstFrameHandlerName];
+}
+
+// Lays out `root` and tells the shell that the first view is ready; when the shell shows the window
+// for it now, waits until that frame is painted. Then tells the shell that the first view is shown
+// and resolves. Without a shell it resolves at once.
+export async function showFirstFrame(root: Element | null): Promise<void> {
   root?.getBoundingClientRect();
-  const handler = (window as unknown as FrameWindow).webkit?.messageHandlers?.[firstFrameHandlerName];
-  if (!handler) return false;
+  const handler = frameHandler();
+  if (!handler) return;
+  let shownNow = false;
   try {
-    return (await handler.postMessage("")) === true;
+    shownNow = (await handler.postMessage("")) === true;
   } catch {
-    return false;
+    // The shell shows the window in its own time.
   }
+  if (shownNow) await firstFramePainted();
+  handler.postMessage(firstFrameShownMessage).catch(() => {});
 }
 
 // Resolves once the page is visible and a frame has been painted, or after `limitMs` at the latest
 // (a window that is never shown must not hold the page's start).
-export function firstFramePainted(limitMs = 1000): Promise<void> {
+function firstFramePainted(limitMs = 1000): Promise<void> {
   return new Promise((resolve) => {
     let done = false;
     const finish = (painted: boolean) => {

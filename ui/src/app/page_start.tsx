@@ -7,7 +7,7 @@ import { loadedTextsFor, loadTextsFor } from "../texts/display_languages";
 import type { AppSettings } from "../settings/settings_store";
 import { AppRoot } from "./app_root";
 import { CompanionWindow } from "./companion_window";
-import { reportFirstFrame } from "./first_frame";
+import { showFirstFrame } from "./first_frame";
 import { pageTemplates, rememberFit } from "./first_view_markup";
 import { logPageStart, selfTestRequested } from "./self_test_switch";
 import { runSelfTest } from "./self_test";
@@ -29,7 +29,7 @@ function start({ label, root, settings, placed }: PageStart): void {
   if (!placed) {
     if (root && settings) rememberFit(pageTemplates(document), settings, root.innerHTML);
     logPageStart(label);
-    void reportFirstFrame(root);
+    void showFirstFrame(root);
   }
   if (selfTestRequested()) void runSelfTest(label);
 }
