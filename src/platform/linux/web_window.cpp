@@ -22,6 +22,9 @@ namespace {
 // painting before it runs the rest of its script. Then it reports again, with kFirstViewShown.
 constexpr const char* kFirstFrameHandlerName = "parluneFirstFrame";
 constexpr std::string_view kFirstViewShown = "shown";
+// A window shown for its page's first view is drawn once the page reports that view shown, or after
+// this long at the latest.
+constexpr guint kFirstDrawHoldMs = 1000;
 // A page that has loaded but never reports is shown after this long all the same (a broken page:
 // a working one reports within a second even on a busy machine).
 constexpr guint kFirstFrameFallbackMs = 10000;
@@ -123,6 +126,7 @@ WebWindow::WebWindow(const config::WindowDefinition& definition, const config::P
 
 WebWindow::~WebWindow() {
   if (fallback_timer_) g_source_remove(fallback_timer_);
+  if (first_draw_timer_) g_source_remove(first_draw_timer_);
   if (message_handler_) g_signal_handler_disconnect(content_, message_handler_);
   if (first_frame_handler_) g_signal_handler_disconnect(content_, first_frame_handler_);
   if (window_) {
@@ -184,6 +188,10 @@ void WebWindow::connect_signals() {
                    })),
                    this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(window_, "draw", G_CALLBACK((+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
+                     return static_cast<WebWindow*>(data)->first_draw_timer_ ? TRUE : FALSE;
+                   })),
+                   this);
   g_signal_connect(view_, "load-changed", G_CALLBACK((+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      if (event == WEBKIT_LOAD_FINISHED) static_cast<WebWindow*>(data)->start_fallback();
                    })),
@@ -233,6 +241,7 @@ void WebWindow::connect_signals() {
 }
 
 void WebWindow::first_view_shown() {
+  release_first_draw();
   if (first_view_shown_ || !on_app_origin()) return;
   first_view_shown_ = true;
   if (handlers_.first_view_shown) handlers_.first_view_shown(label_);
@@ -243,7 +252,8 @@ bool WebWindow::on_app_origin() const { return view_ && is_app_origin(webkit_web
 // Mapping a view whose web process is busy makes this thread wait for the page's first frame, up to
 // half a second: at load-finished the page's script has not even run yet. A window asked to show
 // before its page has reported its first view (or failed to load) therefore shows right after, when
-// the web process has only the painting left, which also spares the user a blank window.
+// the web process has only the painting left, which also spares the user a blank window; its first
+// draw waits for the page's next report (see hold_first_draw).
 void WebWindow::show() {
   if (!window_) return;
   if (!first_frame_) {
@@ -294,7 +304,10 @@ void WebWindow::first_frame_ready() {
   }
   if (first_frame_ || !window_) return;
   first_frame_ = true;
-  if (show_pending_ || focus_pending_) present(focus_pending_);
+  if (show_pending_ || focus_pending_) {
+    hold_first_draw();
+    present(focus_pending_);
+  }
   show_pending_ = focus_pending_ = false;
 }
 
@@ -306,6 +319,29 @@ void WebWindow::move(int x, int y) {
   } else {
     hidden_position_ = std::pair{x, y};
   }
+}
+
+// A view drawn before the web process has sent it the page's frame waits on this thread until that
+// frame is painted, and the page's first frame takes the web process 100-150 ms to paint (measured,
+// the workbench in the light theme), however much of its style and layout was done before. Held
+// back, the window draws when the page reports the frame painted, from the frame the view has by
+// then, and this thread stays free meanwhile. Until then the window stays undrawn, as it was while
+// this thread waited (drawing the toolkit's background would flash another colour first).
+void WebWindow::hold_first_draw() {
+  first_draw_timer_ = g_timeout_add(kFirstDrawHoldMs, G_SOURCE_FUNC((+[](gpointer data) -> gboolean {
+                                      auto* self = static_cast<WebWindow*>(data);
+                                      self->first_draw_timer_ = 0;
+                                      if (self->view_) gtk_widget_queue_draw(GTK_WIDGET(self->view_));
+                                      return G_SOURCE_REMOVE;
+                                    })),
+                                    this);
+}
+
+void WebWindow::release_first_draw() {
+  if (!first_draw_timer_) return;
+  g_source_remove(first_draw_timer_);
+  first_draw_timer_ = 0;
+  if (view_) gtk_widget_queue_draw(GTK_WIDGET(view_));
 }
 
 void WebWindow::unminimize() {
