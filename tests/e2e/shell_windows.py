@@ -6,7 +6,8 @@ Scenarios:
   1. A normal start: both pages load and the page's bridge checks (run when the shell marks the pages
      for them with PARLUNE_PAGE_SELFTEST=1) answer; "main" is
      shown, but only once its page has reported its first view (mapped earlier, it shows blank and
-     stalls the shell while the page's script runs), the companion exists but stays hidden; closing "main" only hides it. The first run is
+     stalls the shell while the page's script runs), and the companion's page starts only after
+     main's first frame is painted; the companion exists but stays hidden; closing "main" only hides it. The first run is
      completed here (a first start always shows "main", for its setup wizard).
   2. A start with --autostart (reusing the runtime folder, so the socket file that the first, killed
      instance left behind must be taken over): "main" stays hidden; a second launch exits 0 at once
@@ -48,11 +49,28 @@ BRIDGE_LINES = {
 # The page's first line, logged once its first view is rendered and before it reports that view to
 # the shell, which shows the window only then: so it always says hidden.
 START_HIDDEN = re.compile(r"parlune-selftest start main hidden$")
+# A page's first paint: milliseconds after its navigation started, how the page knows it, and the Unix
+# time in milliseconds.
+FIRST_PAINT = re.compile(r"parlune-selftest first-paint (\w+) (\d+) (\S+) (\d+)")
 
 
 def expect_bridge_answers(program):
     for what, pattern in BRIDGE_LINES.items():
         program.wait_for_line(f"the page's {what} line", pattern)
+
+
+def expect_companion_after_main_painted(program):
+    """The companion's page shares the web process with main's, so the shell loads it only once main's
+    first view is on the screen: its navigation starts after main's first frame was painted."""
+    program.wait_for_line("the companion's first paint", re.compile(r"parlune-selftest first-paint companion "))
+    paints = {m.group(1): m for line in program.output() if (m := FIRST_PAINT.search(line))}
+    main, companion = paints["main"], paints["companion"]
+    if main.group(3) != "page-start":
+        raise Failure(f"main's page did not wait for its first frame to be painted: {main.group(0)}")
+    companion_navigation = int(companion.group(4)) - int(companion.group(2))
+    if companion_navigation < int(main.group(4)):
+        raise Failure(f"the companion's page started {int(main.group(4)) - companion_navigation} ms before "
+                      "main's first frame was painted")
 
 
 def only_window(desktop, title):
@@ -68,6 +86,7 @@ def scenario_normal_start(desktop, program_path, env):
         wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))
         if not any(START_HIDDEN.search(line) for line in program.output()):
             raise Failure("main was on screen before its page reported its first view")
+        expect_companion_after_main_painted(program)
         companion = only_window(desktop, COMPANION_TITLE)
         if desktop.map_state(companion) == "IsViewable":
             raise Failure("the companion window is visible right after start")

@@ -35,7 +35,7 @@ namespace {
 constexpr int kFatalExitCode = 101;
 // The other pages load once the first page has shown its first view, or this long after it loaded at
 // the latest (a page that failed, or a web process that ended, never reports).
-constexpr guint kOtherPagesLatestMs = 2000;
+constexpr guint kOtherPagesLatestMs = 5000;
 
 void report_fatal(const std::string& text) { std::fprintf(stderr, "error while running Parlune: %s\n", text.c_str()); }
 
@@ -155,11 +155,11 @@ struct GtkShellHost::Impl {
   }
 
   // The windows share one web process, so a second page loading beside the first delays the first
-  // one's paint: its own start takes the web process's thread from the first page's style, layout
-  // and painting (measured: loaded as soon as the first page had, it made that window's first view
-  // reach the screen about 90 ms later). Every window exists from the start; only the other pages
-  // wait until the first page's first view is shown, or until it has loaded (or failed to) and some
-  // time has passed.
+  // one's paint: its own start (markup, style sheet, the interface's script) takes the web process's
+  // thread from the first page's painting and from the page's report that its first view is shown,
+  // which that window's first draw waits for. Every window exists from the start; only the other
+  // pages wait until the first page's first view is shown, or until it has loaded (or failed to) and
+  // some time has passed.
   static void on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_FINISHED) return;
     auto* self = static_cast<Impl*>(data);
