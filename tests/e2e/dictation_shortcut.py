@@ -36,8 +36,9 @@ sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from clipboard_paste import Target  # noqa: E402
 from atspi_session import accessible_env, complete_first_run, press  # noqa: E402
-from e2e_support import (COMPANION_TITLE, MAIN_TITLE, WAIT, Failure, Program, VirtualAudio, invoke_lines,  # noqa: E402
-                         ok_json, run_engine_desktop_test, run_tool, speak, tiny_model, wait_until)
+from e2e_support import (COMPANION_TITLE, MAIN_TITLE, TRANSCRIPTION_WAIT, WAIT, Failure, Program,  # noqa: E402
+                         VirtualAudio, invoke_lines, ok_json, run_engine_desktop_test, run_tool, speak, tiny_model,
+                         wait_until)
 
 CANNED = "um hello world comma this is parlune"
 CLEANED = "Hello world, this is parlune."
@@ -189,7 +190,7 @@ class Road:
         if self.active_window_name() != "paste-target":
             raise Failure(f"the focus moved to {self.active_window_name()!r} while recording")
         self.desktop.x(["xdotool", "key", SHORTCUT])
-        wait_until("the session in the history", lambda: len(self.sessions()) > count_before)
+        wait_until("the session in the history", lambda: len(self.sessions()) > count_before, timeout=TRANSCRIPTION_WAIT)
 
 
 def run(args, desktop, env):

@@ -21,6 +21,9 @@ import virtual_audio
 from make_tiny_model import write_tiny_model
 
 WAIT = 30  # seconds; WebKit starts in 1-2 s, a busy 2-core machine needs more
+# Seconds for one dictation's transcription and save: about 1 s alone, but up to half a minute was
+# measured on two cores shared with the page tests' browser (the engine's threads wait on each other).
+TRANSCRIPTION_WAIT = 120
 SKIP = 77  # ctest's SKIP_RETURN_CODE for the engine tests
 MAIN_TITLE = "^Parlune$"
 COMPANION_TITLE = "^Parlune Companion$"
