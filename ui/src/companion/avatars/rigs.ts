@@ -30,12 +30,13 @@ export const motionEnergy: Record<string, number> = { quiet: 0.35, natural: 1, l
 const blinkPeriod: Record<RigKind, number> = { people: 5.9, pet: 5.7, part: 5.3 };
 const smoothingRate: Record<string, number> = { iris: 14, marcus: 19 };
 export const doneLength = 2.5;
-// How often the resting pose is redrawn, and a blink's frames, in seconds. Measured in the overlay,
-// a redraw on its own costs 15-20 ms of processor time, most of it in the quarter second of display
-// frames the web view keeps ticking after each one; the blink's frames share one such run. With a
-// redraw every second the resting pet took 2.7 % of a core; every two seconds, 1.4 %.
-export const restingStep = 2;
+// A blink's frames, in seconds. At rest the pose is otherwise redrawn once between two blinks, midway:
+// measured in the overlay, a redraw on its own costs 15-20 ms of processor time, most of it in the
+// quarter second of display frames the web view keeps ticking after each one, while the blink's
+// frames share one such run. The resting pet took 2.7 % of a core with a redraw every second, about
+// 2 % with one every two seconds, 1.7 % with one between blinks (a busy machine, load 10-15).
 const blinkStep = 0.08;
+const restingStep = (rig: RigKind) => blinkPeriod[rig] / 2;
 
 const TAU = Math.PI * 2;
 const wave = (t: number, period: number) => Math.sin((TAU * t) / period);
@@ -237,15 +238,15 @@ export class Animator {
   // Advances by `dt` seconds (capped at 0.05, or at the resting step while at rest) and returns the
   // pose to draw.
   step(dt: number): Pose {
-    const cap = this.resting() ? restingStep + 0.1 : 0.05;
+    const cap = this.resting() ? restingStep(this.def.rig) + 0.1 : 0.05;
     const advance = Math.min(Math.max(dt, 0), cap);
     this.time += advance;
     return this.frame(this.time, Math.min(advance, 0.06));
   }
 
   // Seconds until the next frame is worth drawing: 0 (the next display frame) while anything moves
-  // quickly; at rest only the slow breathing and sway go on, drawn a few times a second, with the
-  // blinks at full rate. Painting the overlay is what costs, so rest is kept cheap.
+  // quickly; at rest only the slow breathing and sway go on, drawn midway between blinks and with
+  // them, and the blinks' own frames. Painting the overlay is what costs, so rest is kept cheap.
   nextFrameDelay(): number {
     if (!this.resting() || this.pixel) return 0;
     const period = blinkPeriod[this.def.rig];
@@ -253,7 +254,7 @@ export class Animator {
     // Closer than that, the wait would be next to nothing (a frame like the last, or a caller that
     // steps by the delay stuck on the spot).
     if (untilBlink < blinkStep) return blinkStep;
-    return Math.min(restingStep, untilBlink);
+    return Math.min(restingStep(this.def.rig), untilBlink);
   }
 
   private resting(): boolean {
