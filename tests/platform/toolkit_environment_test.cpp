@@ -17,17 +17,19 @@ bool holds(const std::vector<std::string>& environment, const std::string& entry
 
 TEST(ToolkitEnvironment, TheUsersValuesWinAndOnlyOursAreKeptFromOtherPrograms) {
   for (const auto& v : toolkit_variables()) unsetenv(v.name);
-  setenv("GDK_GL", "always", 1);  // the user's own, not one of ours
+  setenv("GDK_GL", "always", 1);  // the user's own choice
 
   apply_toolkit_environment();
 
   EXPECT_STREQ(std::getenv("GDK_GL"), "always");
   EXPECT_STREQ(std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE"), "1");
+  EXPECT_NE(std::getenv("WEBKIT_WEB_RENDER_DEVICE_FILE"), nullptr);
 
   const std::vector<std::string> passed_on = environment_for_other_programs({
       "HOME=/home/ana",
       "GDK_GL=always",
       "WEBKIT_DISABLE_COMPOSITING_MODE=1",
+      "WEBKIT_DISABLE_DMABUF_RENDERER=1",
       "WEBKIT_DISABLE_COMPOSITING_MODE_EXTRA=1",
       "NO_EQUALS_SIGN",
   });

@@ -18,6 +18,12 @@ const std::vector<ToolkitVariable>& toolkit_variables() {
   static const std::vector<ToolkitVariable> variables{
       // Without compositing mode the web process tree needs far less memory and paints sooner.
       {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+      // The DMA-BUF renderer and the render node serve composited pages only; asking for either
+      // initialises EGL in this process.
+      {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
+      {"WEBKIT_WEB_RENDER_DEVICE_FILE", "/nonexistent/parlune-paints-on-the-cpu"},
+      // GDK's GL is never used by our windows; its probe at display open loads the driver.
+      {"GDK_GL", "disable"},
   };
   return variables;
 }

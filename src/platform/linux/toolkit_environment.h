@@ -1,6 +1,10 @@
-// The environment the program gives GTK and WebKit before either starts. A variable the user set
-// keeps the user's value. Programs the user starts through us (a browser, a file manager) get the
-// environment without what the program set for itself.
+// The environment the program gives GTK and WebKit before either starts. Pages are painted on the
+// CPU and handed over in shared memory, so only WebKit's web process loads the GL driver: GDK's GL
+// probe at display open and WebKit's render-device query each loaded Mesa's software driver into
+// the program itself (measured on a desktop without a GPU: 27 MiB of the program's memory, some
+// 20 MiB of the process tree's, and the driver's start). A variable the user set keeps the user's
+// value. Programs the user starts through us (a browser, a file manager) get the environment
+// without what the program set for itself.
 #pragma once
 
 #include <string>
