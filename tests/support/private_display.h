@@ -1,7 +1,10 @@
-// A private Xvfb on a free display number for tests of the X11 backend; stopped by its process id.
+// A private Xvfb on a free display number for tests of the X11 backend; stopped by its process id,
+// and by the system when the test process dies first (a crashed test's server would otherwise keep
+// the output pipe that the test runner reads open, and the runner would wait for it).
 #pragma once
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +17,10 @@ class PrivateDisplay {
   PrivateDisplay() {
     int fds[2];
     if (pipe(fds) != 0) return;
+    pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
