@@ -23,7 +23,9 @@ class PrivateDisplay {
       if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+      // -noreset: by default the server resets when its last client goes, and a test that connects
+      // again at that moment (more likely on a busy machine) has its connection reset.
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "640x480x24",
              static_cast<char*>(nullptr));
       _exit(127);
     }
