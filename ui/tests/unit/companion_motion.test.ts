@@ -57,7 +57,7 @@ describe("rigs", () => {
     expect(crossings("dog")).toBeGreaterThanOrEqual(crossings("cat") * 2 - 1);
   });
 
-  it.each(["dog", "cat", "iris", "nova"])("lets the resting %s blink at every period although rest is drawn seldom", (id) => {
+  it.each(["dog", "cat", "iris", "nova", "byte", "orbit"])("lets the resting %s blink at every period although rest is drawn seldom", (id) => {
     // The frames the overlay draws at rest: each after the delay the animator asks for.
     const animator = new Animator(avatarById(id), "idle", 1);
     const closed: number[] = [];

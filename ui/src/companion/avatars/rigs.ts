@@ -248,7 +248,7 @@ export class Animator {
   // quickly; at rest only the slow breathing and sway go on, drawn midway between blinks and with
   // them, and the blinks' own frames. Painting the overlay is what costs, so rest is kept cheap.
   nextFrameDelay(): number {
-    if (!this.resting() || this.pixel) return 0;
+    if (!this.resting()) return 0;
     const period = blinkPeriod[this.def.rig];
     const untilBlink = period - 0.25 - (this.time % period);
     // Closer than that, the wait would be next to nothing (a frame like the last, or a caller that
