@@ -1,14 +1,9 @@
 // The platform field of every event, from what the web view reports about itself.
+import { reportedPlatform, type NavigatorLike } from "../bridge/running_platform";
 import type { AnalyticsPlatform } from "./analytics_schema";
 
-export interface NavigatorFacts {
-  userAgentData?: { platform?: string };
-  platform?: string;
-  userAgent?: string;
-}
-
-export function detectPlatform(nav: NavigatorFacts | undefined = globalThis.navigator as NavigatorFacts | undefined): AnalyticsPlatform {
-  const text = (nav?.userAgentData?.platform || nav?.platform || nav?.userAgent || "").toLowerCase();
+export function detectPlatform(nav?: NavigatorLike): AnalyticsPlatform {
+  const text = reportedPlatform(nav);
   if (text.includes("win")) return "windows";
   if (text.includes("mac")) return "macos";
   if (text.includes("linux") || text.includes("x11")) return "linux";

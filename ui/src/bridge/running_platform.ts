@@ -9,8 +9,13 @@ export interface NavigatorLike {
   userAgent?: string;
 }
 
-export function runningPlatform(nav: NavigatorLike | undefined = globalThis.navigator as NavigatorLike | undefined): Platform {
-  const reported = (nav?.userAgentData?.platform || nav?.platform || nav?.userAgent || "").toLowerCase();
+// What the web view says its platform is, in lower case: the most precise of its reports.
+export function reportedPlatform(nav: NavigatorLike | undefined = globalThis.navigator as NavigatorLike | undefined): string {
+  return (nav?.userAgentData?.platform || nav?.platform || nav?.userAgent || "").toLowerCase();
+}
+
+export function runningPlatform(nav?: NavigatorLike): Platform {
+  const reported = reportedPlatform(nav);
   if (reported.includes("win")) return "windows";
   if (reported.includes("linux") || reported.includes("x11")) return "linux";
   return "macos";
