@@ -7,6 +7,13 @@ Two moments are measured, as a returning user meets them:
 - the main window closed to the tray, then --idle seconds (60 by default) of rest.
 
     bench/memory_footprint.py --program build/parlune [--runs 3] [--idle 60] [--top 10]
+        [--minimal build/bench/minimal_web_window]
+
+With --minimal each run also measures the least a WebKitGTK program holds on the same desktop: the
+minimal window of the start-up bench (a tiny page in one view), and the same with a second window
+whose view shares the first one's web process, as the program's two windows do; each after its
+pages have loaded and 2 s of rest, and again after --idle seconds. It runs with the toolkit
+environment the program sets for itself (no GL in its own process, pages painted on the CPU).
 
 PSS divides shared pages among the processes that map them, so another program using the same
 libraries (a second WebKit view, a browser) makes the figure fall. Two figures do not, as they
@@ -223,12 +230,33 @@ def one_run(program_path, desktop, env, idle, top, desktop_pids):
         return shown, hidden
 
 
+# What the program sets for itself before GTK starts (src/platform/linux/toolkit_environment.cpp).
+TOOLKIT_ENVIRONMENT = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1", "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
+                       "WEBKIT_WEB_RENDER_DEVICE_FILE": "/nonexistent/parlune-paints-on-the-cpu", "GDK_GL": "disable"}
+
+
+def minimal_run(minimal_path, env, idle, top, desktop_pids):
+    """The minimal window's figures, with one view and with two: [(title, figures)]."""
+    figures = []
+    env = {**env, **TOOLKIT_ENVIRONMENT}
+    for views, argv in ((1, [minimal_path]), (2, [minimal_path, "--two-views"])):
+        with Program(argv, env, "minimal window") as program:
+            wait_until("the minimal pages to load", lambda: sum(
+                "minimal load-finished" in line for line in program.output()) == views)
+            for title, rest in (("loaded", 2), (f"{idle} s idle", idle)):
+                time.sleep(rest)
+                title = f"minimal window, {views} view{'s' if views > 1 else ''}, {title}"
+                figures.append((title, report(title, Tree(program.proc.pid, desktop_pids), top)))
+    return figures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--idle", type=int, default=60, help="seconds of rest after main is closed")
     parser.add_argument("--top", type=int, default=0, help="list each process's largest mappings")
+    parser.add_argument("--minimal", help="the minimal window program, measured in each run too")
     args = parser.parse_args()
 
     def runs(desktop, env):
@@ -238,13 +266,18 @@ def main():
             with Program([args.program], env, "parlune") as program:
                 program.wait_for_line("the page checks to finish", DONE)
             write_settings(env, {"onboardingCompleted": True})
-            shown, hidden = [], []
+            shown, hidden, minimal = [], [], collections.defaultdict(list)
             for _ in range(args.runs):
                 a, b = one_run(args.program, desktop, env, args.idle, args.top,
                                (desktop.xvfb.pid, desktop.wm.pid, bus))
                 shown.append(a)
                 hidden.append(b)
-            for what, figures in (("both windows loaded", shown), (f"main closed, {args.idle} s idle", hidden)):
+                if args.minimal:
+                    for title, figures in minimal_run(args.minimal, env, args.idle, args.top,
+                                                      (desktop.xvfb.pid, desktop.wm.pid, bus)):
+                        minimal[title].append(figures)
+            for what, figures in (("both windows loaded", shown), (f"main closed, {args.idle} s idle", hidden),
+                                  *minimal.items()):
                 pss, on_desktop, alone, private = (statistics.median(f[i] for f in figures) for i in range(4))
                 print(f"median: {what} {pss:.1f} MiB PSS, {on_desktop:.1f} MiB on its desktop, "
                       f"{alone:.1f} MiB alone, {private:.1f} MiB private")
