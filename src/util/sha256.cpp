@@ -1,6 +1,9 @@
-// One EVP context per digest, freed by its owner whatever path the function leaves by.
+// One EVP context per digest, freed by its owner whatever path the function leaves by. Files go
+// through libcrypto, whose SHA-256 uses the processor's SHA instructions where it has them: models
+// are gigabytes.
 #include "util/sha256.h"
 
+#include <glib.h>
 #include <openssl/evp.h>
 
 #include <cerrno>
@@ -36,9 +39,13 @@ std::string finish(EVP_MD_CTX* ctx) {
 }  // namespace
 
 std::string sha256(std::string_view bytes) {
-  auto ctx = new_sha256();
-  EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size());
-  return finish(ctx.get());
+  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_checksum_update(checksum, reinterpret_cast<const guchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
+  guint8 digest[32];
+  gsize length = sizeof digest;
+  g_checksum_get_digest(checksum, digest, &length);
+  g_checksum_free(checksum);
+  return std::string(reinterpret_cast<const char*>(digest), length);
 }
 
 std::string hex_lower(std::string_view bytes) {

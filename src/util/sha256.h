@@ -1,5 +1,5 @@
-// SHA-256 over bytes and over files (OpenSSL libcrypto). Digests print as 64 lower-case hexadecimal
-// digits. Files are read in 1 MiB blocks, so hashing a multi-gigabyte model stays flat in memory.
+// SHA-256 over bytes and over files. Digests print as 64 lower-case hexadecimal digits. Files are
+// read in 1 MiB blocks, so hashing a multi-gigabyte model stays flat in memory.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +11,8 @@
 
 namespace util {
 
-// The raw 32-byte digest.
+// The raw 32-byte digest. GLib's checksum, already loaded with the toolkit: the short digests made
+// at start (the hardware fingerprint) would otherwise load libcrypto, which cannot be unloaded again.
 std::string sha256(std::string_view bytes);
 std::string hex_lower(std::string_view bytes);
 inline std::string sha256_hex(std::string_view bytes) { return hex_lower(sha256(bytes)); }

@@ -59,6 +59,32 @@ TEST(HardwareProbe, FingerprintBytes) {
   EXPECT_EQ(engine::hash_hardware_fingerprint("", 0, {}), util::sha256_hex(std::string("|") + std::string(8, '\0') + "|"));
 }
 
+// Fingerprints stored by earlier versions (their digests came from libcrypto) must still match.
+TEST(HardwareProbe, FingerprintValuesStayAsStored) {
+  struct Case {
+    const char* cpu;
+    std::uint64_t memory;
+    std::vector<std::string> gpus;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"Intel(R) Core(TM) i7-8550U CPU @ 1.80GHz",
+       16ull << 30,
+       {"Intel UHD Graphics 620"},
+       "ef6af33b2ff1aa79e0c781a6fe31e02b6082a6e7af44b03746dd204a73a22142"},
+      {"AMD Ryzen 9 7950X 16-Core Processor",
+       64ull << 30,
+       {"NVIDIA GeForce RTX 4090", "AMD Radeon(TM) Graphics"},
+       "4437b4858801760825aafdd551894e232d489aeedc2623adab1150ff12cbe6cb"},
+      {"", 0, {}, "e3cc781233333e35f4c32d9a529e9c44ec6f6f094f2da9fce4eb309f43f8ef94"},
+      {"Prozessor f\u00fcr B\u00fcro",
+       (8ull << 30) + 12345,
+       {"b", "A"},
+       "20d32e23b1dd6a7b7fa2cdd395a7d3c12c6a1cf98172e4a0de881725b3b83974"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(engine::hash_hardware_fingerprint(c.cpu, c.memory, c.gpus), c.stored) << c.cpu;
+}
+
 struct ClassCase {
   std::optional<std::uint64_t> memory;
   unsigned processors;

@@ -13,6 +13,20 @@ TEST(Sha256, KnownVectors) {
   EXPECT_EQ(util::sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
+// Digests of bytes in memory and of files take different routes (GLib's checksum, libcrypto): both
+// must agree on every length around SHA-256's 64-byte block and its 56-byte padding limit.
+TEST(Sha256, BytesAndFileDigestsAgree) {
+  testing_support::TempDir dir;
+  for (std::size_t length : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 128u, 1000u, (1u << 20) + 3}) {
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i * 13 + 7);
+    std::ofstream(dir.path() / "b.bin", std::ios::binary | std::ios::trunc) << bytes;
+    auto digest = util::sha256_file_hex(dir.path() / "b.bin");
+    ASSERT_TRUE(digest) << digest.error();
+    EXPECT_EQ(util::sha256_hex(bytes), *digest) << "length " << length;
+  }
+}
+
 TEST(Sha256, FileDigestSpansSeveralBlocks) {
   testing_support::TempDir dir;
   std::string bytes(3 * (1 << 20) + 17, '\0');
