@@ -18,6 +18,10 @@ class ProgramInstall {
   // Replaces this process by the program file started with `args` (the program path first).
   // Returns only when that failed.
   virtual util::Status restart(const std::vector<std::string>& args) = 0;
+  // The program to start for an HTTP request made in a child process (util/http_helper.h): this
+  // same program, even after an update has replaced its file. Empty: requests are made in this
+  // process.
+  virtual std::filesystem::path request_helper() { return {}; }
 };
 
 }  // namespace platform

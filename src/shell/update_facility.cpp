@@ -21,6 +21,7 @@
 #include "records/json.h"
 #include "shell/minisign.h"
 #include "util/http_client.h"
+#include "util/http_helper.h"
 
 namespace shell {
 namespace {
@@ -96,9 +97,8 @@ const std::string* string_member(const json::Value& object, std::string_view key
   return v && v->kind() == json::Kind::string ? &v->as_string() : nullptr;
 }
 
-util::http::Outcome fetch(const std::string& url, const std::string& accept, const UpdaterSettings& settings) {
-  auto client = util::http::Client::create();
-  if (!client) return util::http::Failure{util::http::FailureKind::other, client.error()};
+util::http::Outcome fetch(const std::string& url, const std::string& accept, const UpdaterSettings& settings,
+                          const std::filesystem::path& helper = {}) {
   util::http::Request request;
   request.url = url;
   request.user_agent = "Parlune-Updater/" + settings.current_version;
@@ -106,6 +106,9 @@ util::http::Outcome fetch(const std::string& url, const std::string& accept, con
   request.timeout = settings.timeout;
   request.cancel = settings.cancel;
   request.follow_https_redirects = true;
+  if (!helper.empty()) return util::http::get_in_helper(helper, request);
+  auto client = util::http::Client::create();
+  if (!client) return util::http::Failure{util::http::FailureKind::other, client.error()};
   return client->get(request);
 }
 
@@ -297,7 +300,7 @@ util::Result<Updater> Updater::prepare(UpdaterSettings settings) {
 }
 
 util::Result<std::optional<OfferedUpdate>> Updater::check() const {
-  auto outcome = fetch(settings_.endpoint, "application/json", settings_);
+  auto outcome = fetch(settings_.endpoint, "application/json", settings_, settings_.request_helper);
   if (auto* failure = std::get_if<util::http::Failure>(&outcome)) return util::error(failure->text);
   auto& response = std::get<util::http::Response>(outcome);
   if (response.status < 200 || response.status > 299)

@@ -46,6 +46,9 @@ struct UpdaterSettings {
   std::chrono::milliseconds timeout{std::chrono::minutes(10)};
   bool allow_loopback_http = false;           // tests: plain http to a loopback server
   const std::atomic<bool>* cancel = nullptr;  // set when the program quits: transfers end at once
+  // The program that checks for an update in a child process (util/http_helper.h); empty: the check
+  // is made in this process. The download always is.
+  std::filesystem::path request_helper;
 };
 
 struct OfferedUpdate {

@@ -80,6 +80,7 @@ util::Result<Updater> prepare_updater(const App& app) {
   auto file = app.program_install().program_file();
   if (!file) return util::error(file.error());
   settings.program_file = *file;
+  settings.request_helper = app.program_install().request_helper();
   return Updater::prepare(std::move(settings));
 }
 

@@ -191,6 +191,22 @@ TEST_F(Updates, APageThatListensAfterTheAnnouncementHearsOfIt) {
   EXPECT_EQ(f.desktop.events().size(), 2u) << "told of an update the last check no longer found";
 }
 
+// The program's own checks run in a child process (the request helper); the download does not.
+TEST_F(Updates, ChecksThroughTheRequestHelperAndInstalls) {
+  serve(manifest("0.3.58", signed_as("0.3.58")), http_reply(200, "OK", package));
+  install.helper = "/bin/true";  // a child that answers nothing: the check does go through it
+  auto failed = shell::check_for_update(f.app);
+  EXPECT_EQ(failed.kind, records::UpdateCheckKind::failed);
+  EXPECT_EQ(failed.error, "Update check failed: the request's helper process ended without an answer (exit code 0)");
+
+  install.helper = PARLUNE_HTTP_HELPER;
+  EXPECT_EQ(shell::check_for_update(f.app).kind, records::UpdateCheckKind::available);
+  EXPECT_EQ(shell::check_for_update(f.app).kind, records::UpdateCheckKind::available) << "a second check alike";
+  auto answer = testing_support::call_command(f, "updater_install");
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_EQ(read_file(install.file), package);
+}
+
 TEST_F(Updates, ManifestWithoutNotesOrDateGivesEmptyTexts) {
   serve(manifest("1.0.0", keys.sign(package)), http_reply(200, "OK", package));
   auto result = shell::check_for_update(f.app);

@@ -12,6 +12,7 @@
 #include "app/program.h"
 #include "shell/tray.h"
 #include "tools/loopback_config.h"
+#include "util/http_helper.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void quit_on_input(const shell::App& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto served = util::http::serve_helper_request(argc, argv)) return *served;
   if (argc < 3 || std::string_view(argv[1]) != "--test-config") {
     std::fputs("usage: parlune-loopback --test-config FILE [program arguments]\n", stderr);
     return kUsageExitCode;

@@ -10,6 +10,7 @@ namespace platform::fake {
 class FakeProgramInstall : public ProgramInstall {
  public:
   std::filesystem::path file;
+  std::filesystem::path helper;  // the request helper; empty: requests in the test process
   std::vector<std::vector<std::string>> restarts;
 
   util::Result<std::filesystem::path> program_file() override { return file; }
@@ -17,6 +18,7 @@ class FakeProgramInstall : public ProgramInstall {
     restarts.push_back(args);
     return {};
   }
+  std::filesystem::path request_helper() override { return helper; }
 };
 
 }  // namespace platform::fake

@@ -11,6 +11,7 @@ class ExecProgramInstall : public platform::ProgramInstall {
  public:
   util::Result<std::filesystem::path> program_file() override;
   util::Status restart(const std::vector<std::string>& args) override;
+  std::filesystem::path request_helper() override { return "/proc/self/exe"; }
 };
 
 }  // namespace platform::linux_backend
