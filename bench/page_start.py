@@ -17,7 +17,7 @@ average beside the medians: on a busy machine only interleaved comparisons mean 
 
 The runs start as a returning user's do, with the first-run setup done: one launch before them makes
 the profile, which is then marked as set up, so main opens on the full workbench, and the first
-starts after the setup settle the settings (see settle below). With --first-run each run starts
+starts after the setup settle the settings (see returning_user). With --first-run each run starts
 from an empty profile and main opens on the setup wizard, as at a user's very first start.
 
 With --bus the runs share one private session bus, started before the first run, as a desktop
@@ -178,6 +178,19 @@ def stage_text(stages):
     return ", ".join(f"{name} {value:.0f}" for value, name in known)
 
 
+def returning_user(program_path, env):
+    """Makes the profile of a user who has done the setup and started since. The first start after
+    the setup notes once-only flags in the settings; the next one draws the workbench itself and
+    finds that these settings draw the page's own markup, which the starts after it use, as a
+    returning user's do: starts until one opens on that markup and leaves the settings as they were."""
+    one_run(program_path, env)  # makes the profile: its page storage
+    write_settings(env, {"onboardingCompleted": True})
+    for _ in range(4):
+        before = read_settings(env)
+        if "placed" in one_run(program_path, env)[5] and read_settings(env) == before:
+            return
+
+
 def fresh_profile(env):
     """Empties the data, configuration and cache folders: the next start is a user's very first."""
     for key in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"):
@@ -209,23 +222,11 @@ def main():
         bus = start_session_bus(env) if args.bus else None
         try:
             if not args.first_run:
-                one_run(args.program, env)  # makes the profile: its page storage
-                write_settings(env, {"onboardingCompleted": True})
-                settle(env)
+                returning_user(args.program, env)
             measure(env)
         finally:
             if bus:
                 os.kill(bus, signal.SIGTERM)
-
-    def settle(env):
-        """The first start after the setup notes once-only flags in the settings; the next one draws
-        the workbench itself and finds that these settings draw the page's own markup, which the
-        starts after it use, as a returning user's do: starts until one opens on that markup and
-        leaves the settings as they were."""
-        for _ in range(4):
-            before = read_settings(env)
-            if "placed" in one_run(args.program, env)[5] and read_settings(env) == before:
-                return
 
     def program_run(run, env):
         if args.first_run:

@@ -7,11 +7,12 @@ Scenarios:
      for them with PARLUNE_PAGE_SELFTEST=1) answer; "main" is
      shown, but only once its page has reported its first view (mapped earlier, it shows blank and
      stalls the shell while the page's script runs), and the companion's page starts only after
-     main's first frame is painted; the companion exists but stays hidden; closing "main" only hides it. The first run is
-     completed here (a first start always shows "main", for its setup wizard).
+     main's first frame is painted; the companion exists but stays hidden; closing "main" only hides it,
+     and a second launch (as the tray does) shows it again with its page drawn in it. The first run
+     is completed here (a first start always shows "main", for its setup wizard).
   2. A start with --autostart (reusing the runtime folder, so the socket file that the first, killed
      instance left behind must be taken over): "main" stays hidden; a second launch exits 0 at once
-     and "main" of the first instance becomes visible.
+     and "main" of the first instance becomes visible, its page drawn in it.
   3. The same while another local program holds the single-instance socket, sending a valid launch
      header and then a byte every half second: the second launch still shows "main", and the
      trickling peer is cut off.
@@ -76,6 +77,21 @@ def expect_companion_after_main_painted(program):
                       "main's first frame was painted")
 
 
+def expect_page_drawn(desktop, window, screen_grab, what):
+    """A window shown after its page was painted hidden (or never) must draw its page: a window whose
+    draw stayed held shows one flat colour. The workbench has gradients and text: many colours."""
+    def colours():
+        geometry = dict(line.split("=", 1) for line in desktop.x(
+            ["xdotool", "getwindowgeometry", "--shell", window]).splitlines() if "=" in line)
+        rect = [geometry[k] for k in ("X", "Y", "WIDTH", "HEIGHT")]
+        data = subprocess.run([screen_grab] + rect, env=desktop.env, capture_output=True, check=True,
+                              timeout=WAIT).stdout
+        header = re.match(rb"P6\n(\d+) (\d+)\n255\n", data)
+        pixels = data[header.end():] if header else b""
+        return len({pixels[i:i + 3] for i in range(0, len(pixels), 3 * 97)})
+    wait_until(f"main's page drawn in it {what}", lambda: colours() >= 20)
+
+
 def only_window(desktop, title):
     found = wait_until(f"a window titled {title}", lambda: desktop.windows(title))
     if len(found) != 1:
@@ -83,7 +99,14 @@ def only_window(desktop, title):
     return found[0]
 
 
-def scenario_normal_start(desktop, program_path, env):
+def show_by_second_launch(program_path, env):
+    second = subprocess.run([program_path], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                            timeout=WAIT, start_new_session=True)
+    if second.returncode != 0:
+        raise Failure(f"the second launch ended with {second.returncode}: {second.stderr.decode(errors='replace')}")
+
+
+def scenario_normal_start(desktop, program_path, screen_grab, env):
     with Program([program_path], env, "parlune") as program:
         expect_bridge_answers(program)
         wait_until("main to be visible", lambda: desktop.windows(MAIN_TITLE, visible_only=True))
@@ -106,8 +129,13 @@ def scenario_normal_start(desktop, program_path, env):
             raise Failure("main is gone after its close request")
         print("ok: closing main hides it and the program keeps running")
 
+        show_by_second_launch(program_path, env)
+        wait_until("main to be shown again", lambda: desktop.map_state(main) == "IsViewable")
+        expect_page_drawn(desktop, main, screen_grab, "when shown again")
+        print("ok: main shown again draws its page")
 
-def scenario_autostart_and_second_launch(desktop, program_path, env):
+
+def scenario_autostart_and_second_launch(desktop, program_path, screen_grab, env):
     with Program([program_path, "--autostart"], env, "parlune --autostart") as program:
         expect_bridge_answers(program)
         main = only_window(desktop, MAIN_TITLE)
@@ -116,17 +144,15 @@ def scenario_autostart_and_second_launch(desktop, program_path, env):
         only_window(desktop, COMPANION_TITLE)
         print("ok: --autostart keeps main hidden")
 
-        second = subprocess.run([program_path], env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                                timeout=WAIT, start_new_session=True)
-        if second.returncode != 0:
-            raise Failure(f"the second launch ended with {second.returncode}: {second.stderr.decode(errors='replace')}")
+        show_by_second_launch(program_path, env)
         if desktop.windows(MAIN_TITLE) != [main]:
             raise Failure("the second launch opened a window of its own")
         wait_until("main to become visible after the second launch",
                    lambda: desktop.map_state(main) == "IsViewable")
         if program.proc.poll() is not None:
             raise Failure(f"the first instance ended with {program.proc.returncode}")
-        print("ok: a second launch ends at once and shows main of the running instance")
+        expect_page_drawn(desktop, main, screen_grab, "when first shown after a hidden start")
+        print("ok: a second launch ends at once and shows main of the running instance, its page drawn")
 
 
 class TricklingPeer:
@@ -176,12 +202,13 @@ def scenario_second_launch_beside_a_trickling_peer(desktop, program_path, env):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--screen-grab", required=True)
     args = parser.parse_args()
 
     def scenarios(desktop, env):
         with accessible_env(env) as env:
-            scenario_normal_start(desktop, args.program, env)
-            scenario_autostart_and_second_launch(desktop, args.program, env)
+            scenario_normal_start(desktop, args.program, args.screen_grab, env)
+            scenario_autostart_and_second_launch(desktop, args.program, args.screen_grab, env)
             scenario_second_launch_beside_a_trickling_peer(desktop, args.program, env)
     return on_private_desktop("parlune-e2e-", scenarios)
 

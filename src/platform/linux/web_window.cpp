@@ -22,9 +22,9 @@ namespace {
 // painting before it runs the rest of its script. Then it reports again, with kFirstViewShown.
 constexpr const char* kFirstFrameHandlerName = "parluneFirstFrame";
 constexpr std::string_view kFirstViewShown = "shown";
-// A window shown for its page's first view is drawn once the page reports that view shown, or after
+// A window shown while hidden is drawn once its page reports the frame it has painted for it, or after
 // this long at the latest.
-constexpr guint kFirstDrawHoldMs = 1000;
+constexpr guint kDrawHoldMs = 1000;
 // A page that has loaded but never reports is shown after this long all the same (a broken page:
 // a working one reports within a second even on a busy machine).
 constexpr guint kFirstFrameFallbackMs = 10000;
@@ -67,6 +67,14 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
 // An undecorated, always-on-top window kept out of the task bar is an overlay beside the user's work:
 // it must never take the focus from the application the user types into.
 bool is_overlay(const config::WindowDefinition& d) { return !d.decorations && d.always_on_top && d.skip_taskbar; }
+
+// Run in a page whose window is shown again (or for the first time after its first view was reported
+// hidden): a frame callback runs once the page is visible, and a task it queues once that frame is
+// painted; then the page reports its view shown, as after its first view.
+std::string report_shown_script() {
+  return std::string("requestAnimationFrame(() => setTimeout(() => window.webkit.messageHandlers.") +
+         kFirstFrameHandlerName + ".postMessage('" + std::string(kFirstViewShown) + "').catch(() => {})));";
+}
 
 bool is_first_view_shown(JSCValue* value) {
   if (!jsc_value_is_string(value)) return false;
@@ -126,7 +134,7 @@ WebWindow::WebWindow(const config::WindowDefinition& definition, const config::P
 
 WebWindow::~WebWindow() {
   if (fallback_timer_) g_source_remove(fallback_timer_);
-  if (first_draw_timer_) g_source_remove(first_draw_timer_);
+  if (draw_hold_timer_) g_source_remove(draw_hold_timer_);
   if (message_handler_) g_signal_handler_disconnect(content_, message_handler_);
   if (first_frame_handler_) g_signal_handler_disconnect(content_, first_frame_handler_);
   if (window_) {
@@ -189,7 +197,16 @@ void WebWindow::connect_signals() {
                    this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(window_, "draw", G_CALLBACK((+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
-                     return static_cast<WebWindow*>(data)->first_draw_timer_ ? TRUE : FALSE;
+                     return static_cast<WebWindow*>(data)->draw_hold_timer_ ? TRUE : FALSE;
+                   })),
+                   this);
+  // A minimized window's page is hidden too, and paints nothing until the window is restored.
+  g_signal_connect(window_, "window-state-event",
+                   G_CALLBACK((+[](GtkWidget*, GdkEventWindowState* event, gpointer data) -> gboolean {
+                     bool restored = (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) &&
+                                     !(event->new_window_state & GDK_WINDOW_STATE_ICONIFIED);
+                     if (restored) static_cast<WebWindow*>(data)->hold_draw();
+                     return FALSE;
                    })),
                    this);
   g_signal_connect(view_, "load-changed", G_CALLBACK((+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -241,7 +258,7 @@ void WebWindow::connect_signals() {
 }
 
 void WebWindow::first_view_shown() {
-  release_first_draw();
+  release_draw();
   if (first_view_shown_ || !on_app_origin()) return;
   first_view_shown_ = true;
   if (handlers_.first_view_shown) handlers_.first_view_shown(label_);
@@ -253,7 +270,7 @@ bool WebWindow::on_app_origin() const { return view_ && is_app_origin(webkit_web
 // half a second: at load-finished the page's script has not even run yet. A window asked to show
 // before its page has reported its first view (or failed to load) therefore shows right after, when
 // the web process has only the painting left, which also spares the user a blank window; its first
-// draw waits for the page's next report (see hold_first_draw).
+// draw waits for the page's next report (see hold_draw).
 void WebWindow::show() {
   if (!window_) return;
   if (!first_frame_) {
@@ -271,6 +288,7 @@ void WebWindow::hide() {
 }
 
 void WebWindow::present(bool focus) {
+  if (!gtk_widget_get_visible(window_)) hold_draw();
   gtk_widget_show(window_);
   // A position given while the window was hidden is only a hint for its mapping, and the window
   // manager may place a window shown again by its own rules instead (openbox does, now and then).
@@ -304,10 +322,7 @@ void WebWindow::first_frame_ready() {
   }
   if (first_frame_ || !window_) return;
   first_frame_ = true;
-  if (show_pending_ || focus_pending_) {
-    hold_first_draw();
-    present(focus_pending_);
-  }
+  if (show_pending_ || focus_pending_) present(focus_pending_);
   show_pending_ = focus_pending_ = false;
 }
 
@@ -322,25 +337,30 @@ void WebWindow::move(int x, int y) {
 }
 
 // A view drawn before the web process has sent it the page's frame waits on this thread until that
-// frame is painted, and the page's first frame takes the web process 100-150 ms to paint (measured,
-// the workbench in the light theme), however much of its style and layout was done before. Held
-// back, the window draws when the page reports the frame painted, from the frame the view has by
-// then, and this thread stays free meanwhile. Until then the window stays undrawn, as it was while
-// this thread waited (drawing the toolkit's background would flash another colour first).
-void WebWindow::hold_first_draw() {
-  first_draw_timer_ = g_timeout_add(kFirstDrawHoldMs, G_SOURCE_FUNC((+[](gpointer data) -> gboolean {
-                                      auto* self = static_cast<WebWindow*>(data);
-                                      self->first_draw_timer_ = 0;
-                                      if (self->view_) gtk_widget_queue_draw(GTK_WIDGET(self->view_));
-                                      return G_SOURCE_REMOVE;
-                                    })),
-                                    this);
+// frame is painted, and a page paints nothing while its window is hidden: the first frame of the
+// workbench takes the web process 100-150 ms to paint (measured, light theme), however much of its
+// style and layout was done before, and a page shown again is painted anew too. Held back, the window
+// draws when the page reports the frame painted, from the frame the view has by then, and this thread
+// stays free meanwhile. Until then the window stays undrawn, as it was while this thread waited
+// (drawing the toolkit's background would flash another colour first); nor does it show the frame
+// the view kept from before it was hidden, which may be out of date. The page reports its first
+// view itself; any later show is reported by a frame callback run in the page for it.
+void WebWindow::hold_draw() {
+  if (draw_hold_timer_) g_source_remove(draw_hold_timer_);
+  draw_hold_timer_ = g_timeout_add(kDrawHoldMs, G_SOURCE_FUNC((+[](gpointer data) -> gboolean {
+                                     auto* self = static_cast<WebWindow*>(data);
+                                     self->draw_hold_timer_ = 0;
+                                     if (self->view_) gtk_widget_queue_draw(GTK_WIDGET(self->view_));
+                                     return G_SOURCE_REMOVE;
+                                   })),
+                                   this);
+  if (first_view_shown_) run_script(report_shown_script());
 }
 
-void WebWindow::release_first_draw() {
-  if (!first_draw_timer_) return;
-  g_source_remove(first_draw_timer_);
-  first_draw_timer_ = 0;
+void WebWindow::release_draw() {
+  if (!draw_hold_timer_) return;
+  g_source_remove(draw_hold_timer_);
+  draw_hold_timer_ = 0;
   if (view_) gtk_widget_queue_draw(GTK_WIDGET(view_));
 }
 

@@ -82,10 +82,10 @@ class WebWindow {
   // The page's first view is ready to be shown (or the page will never report it).
   void first_frame_ready();
   void first_view_shown();
-  // A window shown for its page's first view is not drawn until the page reports that view shown
-  // (or a while has passed).
-  void hold_first_draw();
-  void release_first_draw();
+  // A window shown while hidden, or restored from minimized, is not drawn until its page reports the
+  // frame painted for it (or a while has passed).
+  void hold_draw();
+  void release_draw();
   // Once loaded, a page that does not report its first view in time is shown anyway.
   void start_fallback();
   void present(bool focus);
@@ -99,7 +99,7 @@ class WebWindow {
   gulong message_handler_ = 0;
   gulong first_frame_handler_ = 0;
   guint fallback_timer_ = 0;
-  guint first_draw_timer_ = 0;  // while the window's first draw is held
+  guint draw_hold_timer_ = 0;  // while the window's draw is held
   bool load_started_ = false;
   bool first_frame_ = false;
   bool first_view_shown_ = false;
