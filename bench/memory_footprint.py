@@ -7,7 +7,12 @@ Two moments are measured, as a returning user meets them:
 - the main window closed to the tray, then --idle seconds (60 by default) of rest.
 
     bench/memory_footprint.py --program build/parlune [--runs 3] [--idle 60] [--top 10]
-        [--minimal build/bench/minimal_web_window]
+        [--minimal build/bench/minimal_web_window] [--as-a-user-starts-it]
+
+By default the pages run their whole-program checks (as the whole-program tests do), which tell
+when both pages have painted, but also start and stop a dictation (the recorder and the sound
+server's connection stay loaded afterwards) and fetch a cue. --as-a-user-starts-it leaves them
+out: the figures are then taken 8 s after main is on the screen.
 
 With --minimal each run also measures the least a WebKitGTK program holds on the same desktop: the
 minimal window of the start-up bench (a tiny page in one view), and the same with a second window
@@ -36,7 +41,7 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from e2e_support import Failure, Program, on_private_desktop, wait_until  # noqa: E402
+from e2e_support import Failure, Program, desktop_env, on_private_desktop, private_env, wait_until  # noqa: E402
 from page_storage import write_settings  # noqa: E402
 from page_start import process_tree, start_session_bus  # noqa: E402
 
@@ -209,7 +214,11 @@ def close_main(desktop):
     wait_until("main to close to the tray", lambda: desktop.map_state(main) != "IsViewable")
 
 
-def one_run(program_path, desktop, env, idle, top, desktop_pids):
+# Without the page checks nothing tells when the pages have loaded: this long after main shows.
+USER_START_SETTLE = 8
+
+
+def one_run(program_path, desktop, env, idle, top, desktop_pids, checks=True):
     with Program([program_path], env, "parlune") as program:
         painted = set()
 
@@ -220,9 +229,13 @@ def one_run(program_path, desktop, env, idle, top, desktop_pids):
                     painted.add(m.group(1))
             return len(painted) == 2
 
-        wait_until("both pages to paint", both_painted)
-        program.wait_for_line("the page checks to finish", DONE)
-        time.sleep(2)
+        if checks:
+            wait_until("both pages to paint", both_painted)
+            program.wait_for_line("the page checks to finish", DONE)
+            time.sleep(2)
+        else:
+            wait_until("main to show", lambda: desktop.windows("^Parlune$", visible_only=True))
+            time.sleep(USER_START_SETTLE)
         shown = report("both windows loaded", Tree(program.proc.pid, desktop_pids), top)
         close_main(desktop)
         time.sleep(idle)
@@ -257,19 +270,21 @@ def main():
     parser.add_argument("--idle", type=int, default=60, help="seconds of rest after main is closed")
     parser.add_argument("--top", type=int, default=0, help="list each process's largest mappings")
     parser.add_argument("--minimal", help="the minimal window program, measured in each run too")
+    parser.add_argument("--as-a-user-starts-it", action="store_true", dest="user_start",
+                        help="without the pages' whole-program checks")
     args = parser.parse_args()
 
     def runs(desktop, env):
         bus = start_session_bus(env)
         try:
             # One launch first makes the profile, then marked as set up: main opens on the workbench.
-            with Program([args.program], env, "parlune") as program:
+            with Program([args.program], {**env, "PARLUNE_PAGE_SELFTEST": "1"}, "parlune") as program:
                 program.wait_for_line("the page checks to finish", DONE)
             write_settings(env, {"onboardingCompleted": True})
             shown, hidden, minimal = [], [], collections.defaultdict(list)
             for _ in range(args.runs):
                 a, b = one_run(args.program, desktop, env, args.idle, args.top,
-                               (desktop.xvfb.pid, desktop.wm.pid, bus))
+                               (desktop.xvfb.pid, desktop.wm.pid, bus), not args.user_start)
                 shown.append(a)
                 hidden.append(b)
                 if args.minimal:
@@ -285,7 +300,8 @@ def main():
         finally:
             os.kill(bus, signal.SIGTERM)
 
-    return on_private_desktop("parlune-memory-", runs, tools=("Xvfb", "openbox", "xdotool", "xwininfo", "dbus-daemon"))
+    return on_private_desktop("parlune-memory-", runs, tools=("Xvfb", "openbox", "xdotool", "xwininfo", "dbus-daemon"),
+                              make_env=desktop_env if args.user_start else private_env)
 
 
 if __name__ == "__main__":
