@@ -49,17 +49,19 @@ function firstFramePainted(limitMs = 1000): Promise<void> {
     const finish = (painted: boolean) => {
       if (done) return;
       done = true;
-      document.removeEventListener("visibilitychange", onVisible);
       if (painted) firstFramePaintedAt = performance.now();
       resolve();
     };
-    // A task queued from the frame's callback runs once that frame has been painted.
-    const afterFrame = () => requestAnimationFrame(() => setTimeout(() => finish(true), 0));
-    const onVisible = () => {
-      if (document.visibilityState === "visible") afterFrame();
-    };
-    if (document.visibilityState === "visible") afterFrame();
-    else document.addEventListener("visibilitychange", onVisible);
+    // A hidden page runs no frame callbacks: one asked for now runs in the first frame once the
+    // window is shown, before that frame is painted, and a task queued from it runs once the frame
+    // is painted. Asked for only when the page turns visible, it would wait for the frame after
+    // (some 30 ms more, measured), and so would the window's first draw.
+    const afterVisibleFrame = () =>
+      requestAnimationFrame(() => {
+        if (document.visibilityState === "visible") setTimeout(() => finish(true), 0);
+        else afterVisibleFrame();
+      });
+    afterVisibleFrame();
     setTimeout(() => finish(false), limitMs);
   });
 }
