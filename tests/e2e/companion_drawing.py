@@ -22,16 +22,15 @@ Everything runs in a temporary HOME; every process started here is stopped by it
 import argparse
 import os
 import re
-import struct
 import subprocess
 import sys
 import time
-import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import COMPANION_TITLE, DESKTOP_TOOLS, Failure, Program, on_private_desktop, stop_process, wait_until  # noqa: E402
 from page_storage import storage_files, write_settings  # noqa: E402
+from screen_picture import grab  # noqa: E402
 
 PHASES = ["idle", "recording", "processing", "complete"]
 AT = (200, 200)  # where the walk puts the overlay
@@ -59,30 +58,6 @@ COMPOSITORS = {
     # The plain X Render back end, no shadows or fading: what is drawn is what the window holds.
     "picom": ["picom", "--backend", "xrender", "--no-fading-openclose", "--config", "/dev/null"],
 }
-
-
-class Picture:
-    def __init__(self, width, height, pixels):
-        self.width, self.height, self.pixels = width, height, pixels
-
-    def at(self, x, y):
-        i = 3 * (y * self.width + x)
-        return self.pixels[i], self.pixels[i + 1], self.pixels[i + 2]
-
-    def png(self):
-        rows = b"".join(b"\0" + self.pixels[3 * self.width * y:3 * self.width * (y + 1)] for y in range(self.height))
-        chunk = lambda kind, data: (struct.pack(">I", len(data)) + kind + data  # noqa: E731
-                                    + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
-        return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
-
-
-def grab(tool, env, rect):
-    data = subprocess.run([tool] + [str(v) for v in rect], env=env, capture_output=True, check=True, timeout=30).stdout
-    match = re.match(rb"P6\n(\d+) (\d+)\n255\n", data)
-    if not match:
-        raise Failure("screen-grab gave no picture")
-    return Picture(int(match.group(1)), int(match.group(2)), data[match.end():])
 
 
 def settled(tool, env, rect, keep, still=lambda x, y: True):

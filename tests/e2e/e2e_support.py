@@ -303,6 +303,12 @@ class Desktop:
                           self.x(["xprop", "-id", window, "WM_CLIENT_LEADER"]))
         return bool(match) and int(match.group(1), 16) == int(window)
 
+    def geometry(self, window):
+        """The window's x, y, width and height on the screen."""
+        out = self.x(["xdotool", "getwindowgeometry", "--shell", window])
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
     def map_state(self, window):
         match = re.search(r"Map State:\s*(\w+)", self.x(["xwininfo", "-id", window]))
         return match.group(1) if match else "unknown"

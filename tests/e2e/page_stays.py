@@ -48,17 +48,11 @@ def folder_files(folder):
     return files
 
 
-def geometry(desktop, window):
-    out = desktop.x(["xdotool", "getwindowgeometry", "--shell", window])
-    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
-
-
 def drag(desktop, source, target):
     """Presses the button in the middle of `source`, moves in steps to the middle of `target` (GTK
     starts a drag past a few pixels and the target hears each position) and lets go there."""
-    sx, sy, sw, sh = geometry(desktop, source)
-    tx, ty, tw, th = geometry(desktop, target)
+    sx, sy, sw, sh = desktop.geometry(source)
+    tx, ty, tw, th = desktop.geometry(target)
     start, end = (sx + sw // 2, sy + sh // 2), (tx + tw // 2, ty + th // 2)
     desktop.x(["xdotool", "mousemove", "--sync", str(start[0]), str(start[1]), "mousedown", "1"])
     for step in range(1, 21):

@@ -35,6 +35,7 @@ sys.dont_write_bytecode = True  # no __pycache__ beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspi_session import accessible_env, complete_first_run  # noqa: E402
 from e2e_support import COMPANION_TITLE, MAIN_TITLE, WAIT, Failure, Program, on_private_desktop, wait_until  # noqa: E402
+from screen_picture import grab  # noqa: E402
 
 BRIDGE_LINES = {
     "start_dictation": re.compile(r"parlune-selftest start_dictation ok session-\d+"),
@@ -81,13 +82,7 @@ def expect_page_drawn(desktop, window, screen_grab, what):
     """A window shown after its page was painted hidden (or never) must draw its page: a window whose
     draw stayed held shows one flat colour. The workbench has gradients and text: many colours."""
     def colours():
-        geometry = dict(line.split("=", 1) for line in desktop.x(
-            ["xdotool", "getwindowgeometry", "--shell", window]).splitlines() if "=" in line)
-        rect = [geometry[k] for k in ("X", "Y", "WIDTH", "HEIGHT")]
-        data = subprocess.run([screen_grab] + rect, env=desktop.env, capture_output=True, check=True,
-                              timeout=WAIT).stdout
-        header = re.match(rb"P6\n(\d+) (\d+)\n255\n", data)
-        pixels = data[header.end():] if header else b""
+        pixels = grab(screen_grab, desktop.env, desktop.geometry(window)).pixels
         return len({pixels[i:i + 3] for i in range(0, len(pixels), 3 * 97)})
     wait_until(f"main's page drawn in it {what}", lambda: colours() >= 20)
 
