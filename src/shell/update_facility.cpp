@@ -97,8 +97,9 @@ const std::string* string_member(const json::Value& object, std::string_view key
   return v && v->kind() == json::Kind::string ? &v->as_string() : nullptr;
 }
 
+// A check is made in the settings' request helper when they name one; a download always here.
 util::http::Outcome fetch(const std::string& url, const std::string& accept, const UpdaterSettings& settings,
-                          const std::filesystem::path& helper = {}) {
+                          bool in_helper = false) {
   util::http::Request request;
   request.url = url;
   request.user_agent = "Parlune-Updater/" + settings.current_version;
@@ -106,7 +107,7 @@ util::http::Outcome fetch(const std::string& url, const std::string& accept, con
   request.timeout = settings.timeout;
   request.cancel = settings.cancel;
   request.follow_https_redirects = true;
-  if (!helper.empty()) return util::http::get_in_helper(helper, request);
+  if (in_helper && !settings.request_helper.empty()) return util::http::get_in_helper(settings.request_helper, request);
   auto client = util::http::Client::create();
   if (!client) return util::http::Failure{util::http::FailureKind::other, client.error()};
   return client->get(request);
@@ -300,7 +301,7 @@ util::Result<Updater> Updater::prepare(UpdaterSettings settings) {
 }
 
 util::Result<std::optional<OfferedUpdate>> Updater::check() const {
-  auto outcome = fetch(settings_.endpoint, "application/json", settings_, settings_.request_helper);
+  auto outcome = fetch(settings_.endpoint, "application/json", settings_, /*in_helper=*/true);
   if (auto* failure = std::get_if<util::http::Failure>(&outcome)) return util::error(failure->text);
   auto& response = std::get<util::http::Response>(outcome);
   if (response.status < 200 || response.status > 299)
