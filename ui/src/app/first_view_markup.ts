@@ -1,4 +1,4 @@
-// The main window's first view as markup made when the page was built (one <template> per view and
+// The main window's first view as markup made when the page was built (one template per view and
 // settings it was rendered with). The page start places a template's markup in the root before any
 // of the interface's script runs, so the first frame can be shown at once, and the interface then
 // takes that markup over. A template is used only for settings that draw exactly its markup: the
@@ -114,13 +114,27 @@ function withoutTextBounds(markup: DocumentFragment): DocumentFragment {
   return markup;
 }
 
-// The page's templates, read from its <template data-first-view> elements.
+// The page carries each view's markup as the text of a script element of a type that never runs:
+// the page's parser only scans it, where a <template> would be parsed into nodes, and the page start
+// parses the one view it places. Three views as templates cost the main window ~12 ms before its
+// first view was placed (measured); most starts use one of them.
+export const firstViewType = "text/x-first-view";
+
+function parsed(doc: Document, text: string): HTMLTemplateElement {
+  const template = doc.createElement("template");
+  template.innerHTML = text;
+  return template;
+}
+
+// The page's templates, read from its <script type="text/x-first-view" data-first-view> elements.
 export function pageTemplates(doc: Document): FirstViewTemplate[] {
-  return [...doc.querySelectorAll<HTMLTemplateElement>("template[data-first-view]")].map((element) => ({
+  const elements = doc.querySelectorAll<HTMLScriptElement>(`script[type="${firstViewType}"][data-first-view]`);
+  return [...elements].map((element) => ({
     view: element.dataset.firstView ?? "",
     digest: element.dataset.digest ?? "",
     settings: element.dataset.settings ?? "",
-    markup: () => withoutTextBounds(element.content.cloneNode(true) as DocumentFragment),
-    html: () => element.innerHTML.split(textBound).join(""),
+    markup: () => withoutTextBounds(parsed(doc, element.text).content),
+    // Serialized as the page serializes the placed markup, so that the two compare.
+    html: () => parsed(doc, element.text).innerHTML.split(textBound).join(""),
   }));
 }

@@ -6,7 +6,7 @@ import { Fragment, h, options, type VNode } from "preact";
 import { renderToString } from "preact-render-to-string";
 import { appearanceModes, defaultSettings, settingsKey, type AppSettings } from "../settings/settings_store";
 import { AppRoot } from "./app_root";
-import { firstViewName, settingsDigest, textDigest } from "./first_view_markup";
+import { firstViewName, firstViewType, settingsDigest, textDigest } from "./first_view_markup";
 
 // Texts side by side come out of markup as one text node, where the interface's render makes one
 // node each (and taking the markup over would split them). An empty comment after each text keeps
@@ -44,16 +44,18 @@ export function firstViewSettings(): AppSettings[] {
   return [wizard, ...appearanceModes.map((appearanceMode) => ({ ...wizard, onboardingCompleted: true, appearanceMode }))];
 }
 
-// One <template> element per view. `storage` is the build's stand-in for the page's local storage,
-// which the interface's modules read as the page would.
+// One element per view, holding its markup as text (see first_view_markup.ts). `storage` is the
+// build's stand-in for the page's local storage, which the interface's modules read as the page would.
 export function firstViewTemplates(storage: Storage): string {
   return firstViewSettings()
     .map((settings) => {
       storage.setItem(settingsKey, JSON.stringify(settings));
       const markup = renderWithTextBounds(<AppRoot initialSettings={settings} />);
+      // A script's text ends at the first "</script", and "<script" in it can keep it from ending.
+      if (/<\/?script/i.test(markup)) throw new Error("a first view's markup cannot be carried as a script's text");
       return (
-        `<template data-first-view="${firstViewName(settings)}" data-digest="${textDigest(markup)}" ` +
-        `data-settings="${settingsDigest(settings)}">${markup}</template>`
+        `<script type="${firstViewType}" data-first-view="${firstViewName(settings)}" ` +
+        `data-digest="${textDigest(markup)}" data-settings="${settingsDigest(settings)}">${markup}</script>`
       );
     })
     .join("\n    ");

@@ -47,7 +47,7 @@ async function firstViewOf(browser, origin, stored, { withoutMarkup = false } = 
   if (withoutMarkup) {
     await page.route(`${origin}/`, async (route) => {
       const response = await route.fetch();
-      const body = (await response.text()).replace(/<template data-first-view[\s\S]*?<\/template>/g, "");
+      const body = (await response.text()).replace(/<script type="text\/x-first-view"[\s\S]*?<\/script>/g, "");
       await route.fulfill({ response, body });
     });
   }
@@ -55,7 +55,13 @@ async function firstViewOf(browser, origin, stored, { withoutMarkup = false } = 
   await page.waitForFunction(() => window.__firstView.markup !== undefined);
   const seen = await page.evaluate(() => window.__firstView);
   // Without the empty comments that keep texts apart in the markup (the page start drops them).
-  const templates = await page.$$eval("template[data-first-view]", (list) => list.map((t) => t.innerHTML.split("<!---->").join("")));
+  const templates = await page.$$eval('script[type="text/x-first-view"]', (list) =>
+    list.map((script) => {
+      const template = document.createElement("template");
+      template.innerHTML = script.text;
+      return template.innerHTML.split("<!---->").join("");
+    }),
+  );
   await context.close();
   return { ...seen, templates, errors };
 }
