@@ -17,7 +17,8 @@ average beside the medians: on a busy machine only interleaved comparisons mean 
 
 The runs start as a returning user's do, with the first-run setup done: one launch before them makes
 the profile, which is then marked as set up, so main opens on the full workbench, and the first
-starts after the setup settle the settings (see returning_user). With --first-run each run starts
+starts after the setup settle the settings (see returning_user); --appearance dark measures the
+workbench in the dark appearance instead of the default light one. With --first-run each run starts
 from an empty profile and main opens on the setup wizard, as at a user's very first start.
 
 With --bus the runs share one private session bus, started before the first run, as a desktop
@@ -178,13 +179,13 @@ def stage_text(stages):
     return ", ".join(f"{name} {value:.0f}" for value, name in known)
 
 
-def returning_user(program_path, env):
+def returning_user(program_path, env, appearance=None):
     """Makes the profile of a user who has done the setup and started since. The first start after
     the setup notes once-only flags in the settings; the next one draws the workbench itself and
     finds that these settings draw the page's own markup, which the starts after it use, as a
     returning user's do: starts until one opens on that markup and leaves the settings as they were."""
     one_run(program_path, env)  # makes the profile: its page storage
-    write_settings(env, {"onboardingCompleted": True})
+    write_settings(env, {"onboardingCompleted": True, **({"appearanceMode": appearance} if appearance else {})})
     for _ in range(4):
         before = read_settings(env)
         if "placed" in one_run(program_path, env)[5] and read_settings(env) == before:
@@ -213,6 +214,7 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--bus", action="store_true", help="run inside a private session bus")
     parser.add_argument("--first-run", action="store_true", help="measure the first start's setup wizard")
+    parser.add_argument("--appearance", choices=("dark", "glass-light"), help="the returning user's appearance")
     parser.add_argument("--minimal", help="the minimal window program, run alternately with the program")
     args = parser.parse_args()
     for name, raw, packed in script_sizes(args.dist):
@@ -222,7 +224,7 @@ def main():
         bus = start_session_bus(env) if args.bus else None
         try:
             if not args.first_run:
-                returning_user(args.program, env)
+                returning_user(args.program, env, args.appearance)
             measure(env)
         finally:
             if bus:
